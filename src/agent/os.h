@@ -1,0 +1,128 @@
+// The agent's only door to the operating system. os_win32.cpp maps each function to the Win32
+// call it names; os_simdesk.cpp maps it to the stand-in desktop. The build links exactly one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace os {
+
+// Windows message numbers and codes the agent's logic looks at.
+inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr std::uint32_t WM_KEYUP = 0x0101;
+inline constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr std::uint32_t WM_XBUTTONDOWN = 0x020B;
+inline constexpr std::uint32_t WM_XBUTTONUP = 0x020C;
+inline constexpr std::uint32_t WM_MOUSEHWHEEL = 0x020E;
+inline constexpr std::uint32_t WM_WTSSESSION_CHANGE = 0x02B1;
+inline constexpr std::uint32_t WM_HOTKEY = 0x0312;
+inline constexpr std::uint32_t WTS_SESSION_LOCK = 7;
+inline constexpr std::uint32_t MOD_NOREPEAT = 0x4000;
+inline constexpr std::uint32_t ES_CONTINUOUS = 0x80000000;
+inline constexpr std::uint32_t ES_SYSTEM_REQUIRED = 0x00000001;
+inline constexpr std::uint32_t ES_DISPLAY_REQUIRED = 0x00000002;
+
+// A 16-byte GUID in its Windows layout.
+struct Guid {
+  std::uint32_t data1;
+  std::uint16_t data2;
+  std::uint16_t data3;
+  std::array<std::uint8_t, 8> data4;
+  friend bool operator==(const Guid&, const Guid&) = default;
+};
+
+inline constexpr Guid GUID_SYSTEM_BUTTON_SUBGROUP{
+    0x4F971E89, 0xEEBD, 0x4455, {0xA8, 0xDE, 0x9E, 0x59, 0x04, 0x0E, 0x73, 0x47}};
+inline constexpr Guid GUID_POWERBUTTON_ACTION{
+    0x7648EFA3, 0xDD9C, 0x4E3E, {0xB5, 0x66, 0x50, 0xF9, 0x29, 0x38, 0x62, 0x80}};
+inline constexpr Guid GUID_SLEEPBUTTON_ACTION{
+    0x96996BC0, 0xAD50, 0x47EC, {0x92, 0x3B, 0x6F, 0x41, 0x87, 0x4D, 0xD9, 0xEB}};
+inline constexpr Guid GUID_LIDCLOSE_ACTION{
+    0x5CA83367, 0x6E45, 0x459F, {0xA2, 0x7B, 0x47, 0x6B, 0x1D, 0x01, 0xC9, 0x36}};
+
+// One message taken from the calling thread's queue.
+struct Message {
+  std::uint32_t message = 0;
+  std::uint64_t wparam = 0;
+  std::int64_t lparam = 0;
+  void* window = nullptr;
+};
+
+struct Rect {
+  std::int32_t left, top, right, bottom;
+};
+
+using WindowHandle = void*;  // null when no window exists
+
+// Process set-up that the platform needs before anything else (binary standard streams).
+void init_process();
+
+std::uint32_t current_thread_id();
+
+// SetWindowsHookExW(WH_KEYBOARD_LL / WH_MOUSE_LL) with the agent's hook procedures
+// (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); results ignored.
+void install_keyboard_hook();
+void install_mouse_hook();
+
+void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk);  // window null
+void unregister_hotkey(int id);
+
+// RegisterClassExW with session_window_proc (session_watch.h), then CreateWindowExW with
+// HWND_MESSAGE; null when creation failed.
+void register_session_window_class(const std::u16string& class_name);
+WindowHandle create_message_window(const std::u16string& class_name);
+void register_session_notification(WindowHandle window);    // NOTIFY_FOR_THIS_SESSION
+void unregister_session_notification(WindowHandle window);
+void destroy_window(WindowHandle window);
+std::int64_t default_window_proc(WindowHandle window, std::uint32_t message, std::uint64_t wparam,
+                                 std::int64_t lparam);
+
+// GetMessageW(null, 0, 0): > 0 a message, 0 WM_QUIT, -1 failure. Hook procedures and window
+// procedures run inside it and inside dispatch_message, on the calling thread.
+int get_message(Message& out);
+void translate_and_dispatch(const Message& message);
+void post_quit(std::uint32_t thread_id);  // PostThreadMessageW(id, WM_QUIT, 0, 0)
+
+// Power scheme (powrprof). get_active_scheme frees what Windows returned.
+std::optional<Guid> power_get_active_scheme();
+std::optional<std::uint32_t> power_read_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting);
+std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting);
+void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting, std::uint32_t index);
+void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting, std::uint32_t index);
+void power_set_active_scheme(const Guid& scheme);
+
+void com_initialize();    // CoInitializeEx(null, COINIT_APARTMENTTHREADED), result ignored
+void com_uninitialize();  // CoUninitialize
+// Mutes or unmutes the System Sounds session of the default render endpoint; answers the mute
+// state before the call, or nothing when any step failed.
+std::optional<bool> set_system_sounds_mute(bool mute);
+
+bool get_beep();  // SPI_GETBEEP into a BOOL preset to 0; a failed read answers false
+void set_beep(bool on);
+
+std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)
+std::int32_t screen_height();  // GetSystemMetrics(SM_CYSCREEN)
+void clip_cursor(const Rect& rect);
+void clip_cursor_none();
+void show_cursor(bool show);
+
+void set_thread_execution_state(std::uint32_t flags);
+
+// SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right.
+void send_mouse_button_down(std::uint8_t button);
+
+}  // namespace os
