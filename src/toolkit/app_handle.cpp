@@ -1,0 +1,28 @@
+#include "toolkit/app_handle.h"
+
+#include <utility>
+
+namespace toolkit {
+
+bool is_valid_event_name(std::string_view name) noexcept {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+AppHandle::AppHandle(EventSink sink) : sink_(std::make_shared<const EventSink>(std::move(sink))) {}
+
+std::optional<std::string> AppHandle::emit(std::string_view event,
+                                           const nlohmann::json& payload) const {
+  if (!is_valid_event_name(event)) {
+    return "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+  }
+  (*sink_)(std::string(event), payload.dump());
+  return std::nullopt;
+}
+
+}  // namespace toolkit
