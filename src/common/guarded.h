@@ -16,7 +16,8 @@ class Guarded {
  public:
   class Lock {
    public:
-    Lock(Guarded& owner) : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {
+    Lock(Guarded& owner)
+        : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {
       if (owner_.broken_) fatal(owner_.name_ + " lock poisoned");
     }
     ~Lock() {
@@ -33,7 +34,8 @@ class Guarded {
     int exceptions_;
   };
 
-  explicit Guarded(std::string name, T value = T{}) : name_(std::move(name)), value_(std::move(value)) {}
+  explicit Guarded(std::string name, T value = T{})
+      : name_(std::move(name)), value_(std::move(value)) {}
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 

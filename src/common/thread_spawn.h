@@ -33,7 +33,8 @@ class JoinableThread {
 
 // Starts body on a new thread that the caller joins. Fails like spawn_detached; on_error, when
 // given, names the fatal message instead of "failed to spawn thread" (the system error follows).
-JoinableThread spawn_joinable(std::function<void()> body, std::size_t stack_bytes = kDefaultStackBytes,
+JoinableThread spawn_joinable(std::function<void()> body,
+                              std::size_t stack_bytes = kDefaultStackBytes,
                               const char* on_error = "failed to spawn thread");
 
 }  // namespace common
