@@ -1,0 +1,20 @@
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  build: {
+    // Every page file is served from the embedded table, so the icon stays a file of its own.
+    assetsInlineLimit: 0,
+  },
+  server: {
+    // The about overlay's icon lives in the repository's icons/ folder, beside page/.
+    fs: { allow: ['..'] },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['tests/**/*.test.{js,jsx}'],
+    restoreMocks: true,
+  },
+});
