@@ -85,7 +85,7 @@ void unregister_hotkey(int id);
 // HWND_MESSAGE; null when creation failed.
 void register_session_window_class(const std::u16string& class_name);
 WindowHandle create_message_window(const std::u16string& class_name);
-void register_session_notification(WindowHandle window);    // NOTIFY_FOR_THIS_SESSION
+void register_session_notification(WindowHandle window);  // NOTIFY_FOR_THIS_SESSION
 void unregister_session_notification(WindowHandle window);
 void destroy_window(WindowHandle window);
 std::int64_t default_window_proc(WindowHandle window, std::uint32_t message, std::uint64_t wparam,
@@ -99,10 +99,14 @@ void post_quit(std::uint32_t thread_id);  // PostThreadMessageW(id, WM_QUIT, 0, 
 
 // Power scheme (powrprof). get_active_scheme frees what Windows returned.
 std::optional<Guid> power_get_active_scheme();
-std::optional<std::uint32_t> power_read_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting);
-std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting);
-void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting, std::uint32_t index);
-void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting, std::uint32_t index);
+std::optional<std::uint32_t> power_read_ac(const Guid& scheme, const Guid& subgroup,
+                                           const Guid& setting);
+std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgroup,
+                                           const Guid& setting);
+void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+                    std::uint32_t index);
+void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+                    std::uint32_t index);
 void power_set_active_scheme(const Guid& scheme);
 
 void com_initialize();    // CoInitializeEx(null, COINIT_APARTMENTTHREADED), result ignored

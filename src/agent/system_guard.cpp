@@ -1,0 +1,141 @@
+#include "agent/system_guard.h"
+
+#include <array>
+#include <utility>
+
+namespace agent {
+
+common::Guarded<std::optional<SavedPower>> SAVED_POWER{"SAVED_POWER"};
+common::Guarded<std::optional<bool>> SAVED_BEEP{"SAVED_BEEP"};
+common::Guarded<std::optional<bool>> SAVED_MUTE{"SAVED_MUTE"};
+
+namespace {
+
+// What has no saved record of its own but still has to be undone after a fatal error.
+std::atomic<bool> AWAKE_REQUESTED{false};
+std::atomic<bool> CURSOR_CONFINED{false};
+
+struct PowerSetting {
+  const os::Guid& guid;
+  std::optional<PowerPair> SavedPower::*saved;
+};
+
+const std::array<PowerSetting, 3> kPowerSettings{{
+    {os::GUID_POWERBUTTON_ACTION, &SavedPower::power_button},
+    {os::GUID_SLEEPBUTTON_ACTION, &SavedPower::sleep_button},
+    {os::GUID_LIDCLOSE_ACTION, &SavedPower::lid},
+}};
+
+void write_power_pair(const os::Guid& scheme, const os::Guid& setting, const PowerPair& pair) {
+  os::power_write_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.ac);
+  os::power_write_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.dc);
+}
+
+std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid& setting) {
+  const auto ac = os::power_read_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
+  const auto dc = os::power_read_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
+  if (!ac || !dc) return std::nullopt;
+  return PowerPair{*ac, *dc};
+}
+
+}  // namespace
+
+void keep_system_awake() {
+  AWAKE_REQUESTED.store(true);
+  os::set_thread_execution_state(kAwakeFlags);
+}
+
+void allow_system_sleep() {
+  os::set_thread_execution_state(os::ES_CONTINUOUS);
+  AWAKE_REQUESTED.store(false);
+}
+
+void disable_power_actions() {
+  const std::optional<os::Guid> scheme = os::power_get_active_scheme();
+  if (!scheme) return;
+  SavedPower saved{*scheme, {}, {}, {}};
+  for (const PowerSetting& setting : kPowerSettings)
+    saved.*setting.saved = read_power_pair(*scheme, setting.guid);
+  for (const PowerSetting& setting : kPowerSettings)
+    if (saved.*setting.saved) write_power_pair(*scheme, setting.guid, PowerPair{0, 0});
+  os::power_set_active_scheme(*scheme);
+  *SAVED_POWER.lock() = saved;
+}
+
+void restore_power_actions() {
+  std::optional<SavedPower> saved;
+  {
+    auto lock = SAVED_POWER.lock();
+    saved.swap(*lock);
+  }
+  if (!saved) return;
+  for (const PowerSetting& setting : kPowerSettings)
+    if (const auto& pair = (*saved).*setting.saved)
+      write_power_pair(saved->scheme, setting.guid, *pair);
+  os::power_set_active_scheme(saved->scheme);
+}
+
+void mute_system_sounds() {
+  const std::optional<bool> was_muted = os::set_system_sounds_mute(true);
+  if (was_muted) *SAVED_MUTE.lock() = was_muted;
+}
+
+void restore_system_sounds() {
+  auto lock = SAVED_MUTE.lock();
+  const std::optional<bool> saved = std::exchange(*lock, std::nullopt);
+  if (saved) os::set_system_sounds_mute(*saved);
+}
+
+void disable_system_beep() {
+  const bool was_on = os::get_beep();
+  os::set_beep(false);
+  *SAVED_BEEP.lock() = was_on;
+}
+
+void restore_system_beep() {
+  auto lock = SAVED_BEEP.lock();
+  const std::optional<bool> saved = std::exchange(*lock, std::nullopt);
+  if (saved) os::set_beep(*saved);
+}
+
+os::Rect centre_clip_rect(std::int32_t width, std::int32_t height) {
+  const std::int32_t x = width / 2;
+  const std::int32_t y = height / 2;
+  return os::Rect{x, y, x + 1, y + 1};
+}
+
+void confine_cursor() {
+  CURSOR_CONFINED.store(true);
+  os::clip_cursor(centre_clip_rect(os::screen_width(), os::screen_height()));
+  os::show_cursor(false);
+}
+
+void release_cursor() {
+  os::clip_cursor_none();
+  os::show_cursor(true);
+  CURSOR_CONFINED.store(false);
+}
+
+void restore_changed_settings() noexcept {
+  // Each step on its own: one that fails (a broken lock, exhausted memory) must not keep the
+  // others from running.
+  const auto attempt = [](void (*step)()) {
+    try {
+      step();
+    } catch (...) {
+    }
+  };
+  if (CURSOR_CONFINED.load()) attempt(release_cursor);
+  attempt([] {
+    // Core Audio needs COM on the calling thread, which may not be the main thread here.
+    if (SAVED_MUTE.lock()->has_value()) {
+      os::com_initialize();
+      restore_system_sounds();
+    }
+  });
+  attempt(restore_system_beep);
+  if (AWAKE_REQUESTED.load()) attempt(allow_system_sleep);
+  attempt(restore_power_actions);
+}
+
+}  // namespace agent

@@ -1,0 +1,54 @@
+// The system settings that the agent changes while it blocks input, and puts back at stop. Each
+// change saves what it overwrote; each restore puts back what was saved, at most once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "agent/os.h"
+#include "common/guarded.h"
+
+namespace agent {
+
+struct PowerPair {
+  std::uint32_t ac = 0;
+  std::uint32_t dc = 0;
+  friend bool operator==(const PowerPair&, const PowerPair&) = default;
+};
+
+// The button and lid actions of the scheme that was active at start-up; a setting whose AC or
+// DC read failed has no pair and is neither zeroed nor written back.
+struct SavedPower {
+  os::Guid scheme{};
+  std::optional<PowerPair> power_button;
+  std::optional<PowerPair> sleep_button;
+  std::optional<PowerPair> lid;
+};
+
+extern common::Guarded<std::optional<SavedPower>> SAVED_POWER;
+extern common::Guarded<std::optional<bool>> SAVED_BEEP;
+extern common::Guarded<std::optional<bool>> SAVED_MUTE;
+
+inline constexpr std::uint32_t kAwakeFlags =
+    os::ES_CONTINUOUS | os::ES_SYSTEM_REQUIRED | os::ES_DISPLAY_REQUIRED;
+
+void keep_system_awake();
+void allow_system_sleep();
+void disable_power_actions();
+void restore_power_actions();
+void mute_system_sounds();
+void restore_system_sounds();
+void disable_system_beep();
+void restore_system_beep();
+void confine_cursor();
+void release_cursor();
+
+// The 1 x 1 rectangle at the centre of a primary screen of the given size.
+os::Rect centre_clip_rect(std::int32_t width, std::int32_t height);
+
+// Best effort after a fatal error: puts back whatever the guard has changed and not yet restored,
+// in the order of the stop sequence. Never throws.
+void restore_changed_settings() noexcept;
+
+}  // namespace agent

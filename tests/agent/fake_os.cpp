@@ -1,0 +1,277 @@
+#include "fake_os.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <utility>
+
+#include "agent/input_hooks.h"
+#include "agent/session_watch.h"
+
+namespace fake_os {
+
+namespace {
+
+struct World {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Desk desk;
+  std::deque<os::Message> queue;
+  bool in_loop = false;
+};
+
+World& world() {
+  static World instance;
+  return instance;
+}
+
+int window_token;
+
+struct Hex {
+  std::uint32_t value;
+};
+
+std::ostream& operator<<(std::ostream& out, Hex hex) {
+  return out << std::hex << hex.value << std::dec;
+}
+
+// Joins the parts with single blanks.
+template <class... Parts>
+std::string line(const Parts&... parts) {
+  std::ostringstream out;
+  out << std::boolalpha;
+  const char* separator = "";
+  ((out << separator << parts, separator = " "), ...);
+  return out.str();
+}
+
+void record(const std::string& call) {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.calls.push_back(call);
+}
+
+std::string key_of(const os::Guid& scheme, const os::Guid& setting) {
+  return name_of(scheme) + "/" + name_of(setting);
+}
+
+}  // namespace
+
+std::string name_of(const os::Guid& guid) {
+  if (guid == kBalanced) return "balanced";
+  if (guid == kSaver) return "saver";
+  if (guid == os::GUID_POWERBUTTON_ACTION) return "power";
+  if (guid == os::GUID_SLEEPBUTTON_ACTION) return "sleep";
+  if (guid == os::GUID_LIDCLOSE_ACTION) return "lid";
+  if (guid == os::GUID_SYSTEM_BUTTON_SUBGROUP) return "buttons";
+  return line(Hex{guid.data1});
+}
+
+void reset(Desk desk) {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk = std::move(desk);
+  world().queue.clear();
+  world().in_loop = false;
+}
+
+Desk snapshot() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk;
+}
+
+void post(const os::Message& message) {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().queue.push_back(message);
+  world().changed.notify_all();
+}
+
+void wait_for_message_loop() {
+  std::unique_lock<std::mutex> hold(world().mutex);
+  world().changed.wait(hold, [] { return world().in_loop; });
+}
+
+Desk desk_with_power() {
+  Desk desk;
+  desk.power["balanced/power"] = {3, 1};
+  desk.power["balanced/sleep"] = {1, 1};
+  desk.power["balanced/lid"] = {1, 2};
+  desk.power["saver/power"] = {1, 1};
+  return desk;
+}
+
+}  // namespace fake_os
+
+namespace os {
+
+using fake_os::Hex;
+using fake_os::line;
+using fake_os::record;
+using fake_os::world;
+
+void init_process() {
+  record("init_process");
+}
+
+std::uint32_t current_thread_id() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.thread_id;
+}
+
+void install_keyboard_hook() {
+  record("install_keyboard_hook");
+}
+void install_mouse_hook() {
+  record("install_mouse_hook");
+}
+
+void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {
+  record(line("register_hotkey", id, Hex{modifiers}, Hex{vk}));
+}
+void unregister_hotkey(int id) {
+  record(line("unregister_hotkey", id));
+}
+
+void register_session_window_class(const std::u16string& class_name) {
+  record("register_class " + std::string(class_name.begin(), class_name.end()));
+}
+
+WindowHandle create_message_window(const std::u16string& class_name) {
+  record("create_window " + std::string(class_name.begin(), class_name.end()));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.window_fails ? nullptr : &fake_os::window_token;
+}
+
+void register_session_notification(WindowHandle) {
+  record("register_session_notification");
+}
+void unregister_session_notification(WindowHandle) {
+  record("unregister_session_notification");
+}
+void destroy_window(WindowHandle) {
+  record("destroy_window");
+}
+
+std::int64_t default_window_proc(WindowHandle, std::uint32_t message, std::uint64_t, std::int64_t) {
+  record(line("default_window_proc", Hex{message}));
+  return -7;
+}
+
+int get_message(Message& out) {
+  std::unique_lock<std::mutex> hold(world().mutex);
+  world().in_loop = true;
+  world().changed.notify_all();
+  world().changed.wait(hold, [] { return !world().queue.empty(); });
+  out = world().queue.front();
+  world().queue.pop_front();
+  return out.message == WM_QUIT ? 0 : 1;
+}
+
+void translate_and_dispatch(const Message& message) {
+  record(line("dispatch", Hex{message.message}));
+  if (message.window == nullptr) return;
+  const auto answer = agent::session_window_proc(message.message, message.wparam);
+  if (!answer) default_window_proc(message.window, message.message, message.wparam, message.lparam);
+}
+
+void post_quit(std::uint32_t thread_id) {
+  record(line("post_quit", thread_id));
+  fake_os::post(Message{WM_QUIT, 0, 0, nullptr});
+}
+
+std::optional<Guid> power_get_active_scheme() {
+  record("power_get_active_scheme");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.active_scheme;
+}
+
+std::optional<std::uint32_t> power_read_ac(const Guid& scheme, const Guid&, const Guid& setting) {
+  record("read_ac " + fake_os::key_of(scheme, setting));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  const auto cell = world().desk.power.find(fake_os::key_of(scheme, setting));
+  return cell == world().desk.power.end() ? std::nullopt : cell->second.ac;
+}
+
+std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid&, const Guid& setting) {
+  record("read_dc " + fake_os::key_of(scheme, setting));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  const auto cell = world().desk.power.find(fake_os::key_of(scheme, setting));
+  return cell == world().desk.power.end() ? std::nullopt : cell->second.dc;
+}
+
+void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+                    std::uint32_t index) {
+  record(line("write_ac", fake_os::key_of(scheme, setting), fake_os::name_of(subgroup), index));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.power[fake_os::key_of(scheme, setting)].ac = index;
+}
+
+void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+                    std::uint32_t index) {
+  record(line("write_dc", fake_os::key_of(scheme, setting), fake_os::name_of(subgroup), index));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.power[fake_os::key_of(scheme, setting)].dc = index;
+}
+
+void power_set_active_scheme(const Guid& scheme) {
+  record("set_active_scheme " + fake_os::name_of(scheme));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.active_scheme = scheme;
+}
+
+void com_initialize() {
+  record("com_initialize");
+}
+void com_uninitialize() {
+  record("com_uninitialize");
+}
+
+std::optional<bool> set_system_sounds_mute(bool mute) {
+  record(line("set_system_sounds_mute", mute));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  if (!world().desk.audio) return std::nullopt;
+  return std::exchange(world().desk.muted, mute);
+}
+
+bool get_beep() {
+  record("get_beep");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.beep;
+}
+
+void set_beep(bool on) {
+  record(line("set_beep", on));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.beep = on;
+}
+
+std::int32_t screen_width() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.width;
+}
+
+std::int32_t screen_height() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.height;
+}
+
+void clip_cursor(const Rect& rect) {
+  record(line("clip_cursor", rect.left, rect.top, rect.right, rect.bottom));
+}
+void clip_cursor_none() {
+  record("clip_cursor_none");
+}
+void show_cursor(bool show) {
+  record(line("show_cursor", show));
+}
+
+void set_thread_execution_state(std::uint32_t flags) {
+  record(line("set_thread_execution_state", Hex{flags}));
+}
+
+void send_mouse_button_down(std::uint8_t button) {
+  record(line("send_mouse_button_down", int{button}));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.injected.push_back(button);
+}
+
+}  // namespace os

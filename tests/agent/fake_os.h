@@ -1,0 +1,58 @@
+// A test double for os.h: a small desktop that records every call the agent makes, in order, and
+// answers from a state that each test arranges.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/os.h"
+
+namespace fake_os {
+
+inline constexpr os::Guid kBalanced{
+    0x381B4222, 0xF694, 0x41F0, {0x96, 0x85, 0xFF, 0x5B, 0xB2, 0x60, 0xDF, 0x2E}};
+inline constexpr os::Guid kSaver{
+    0xA1841308, 0x3541, 0x4FAB, {0xBC, 0x81, 0xF7, 0x15, 0x56, 0xF2, 0x0B, 0x4A}};
+
+// One power setting of one scheme; a value that is nullopt cannot be read.
+struct PowerCell {
+  std::optional<std::uint32_t> ac;
+  std::optional<std::uint32_t> dc;
+  friend bool operator==(const PowerCell&, const PowerCell&) = default;
+};
+
+struct Desk {
+  std::optional<os::Guid> active_scheme = kBalanced;
+  // Keyed by "<scheme>/<setting>", names as in name_of().
+  std::map<std::string, PowerCell> power;
+  bool audio = true;  // false: no endpoint, set_system_sounds_mute fails
+  bool muted = false;
+  bool beep = true;
+  std::int32_t width = 1920;
+  std::int32_t height = 1080;
+  bool window_fails = false;
+  std::uint32_t thread_id = 4242;
+  std::vector<std::string> calls;
+  std::vector<std::uint8_t> injected;  // buttons passed to send_mouse_button_down
+};
+
+// Short names for the GUIDs the agent uses: "balanced", "saver", "power", "sleep", "lid".
+std::string name_of(const os::Guid& guid);
+
+// Resets the desk to the given state and empties the message queue.
+void reset(Desk desk = {});
+Desk snapshot();
+
+// Queues a message for the thread that runs get_message.
+void post(const os::Message& message);
+
+// Blocks until the agent's hook thread is inside get_message (its set-up is done).
+void wait_for_message_loop();
+
+// A desk with every setting readable: power AC 3 / DC 1, sleep 1 / 1, lid 1 / 2.
+Desk desk_with_power();
+
+}  // namespace fake_os

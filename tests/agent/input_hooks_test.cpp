@@ -1,0 +1,374 @@
+#include "agent/input_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/agent_state.h"
+#include "agent/click_filter.h"
+#include "fake_os.h"
+
+namespace {
+
+using agent::HookVerdict;
+using agent::KeyPair;
+constexpr auto pass = HookVerdict::pass;
+constexpr auto swallow = HookVerdict::swallow;
+
+// Sets the hooks' flags and a key queue for one test, and puts them back afterwards.
+class HookFlags : public testing::Test {
+ protected:
+  HookFlags() : queue_(common::make_bounded_queue<KeyPair>(agent::kKeyQueueCapacity)) {
+    fake_os::reset();
+    agent::ACTIVE.store(true);
+    agent::DIAG.store(false);
+    agent::KEY_TX.store(&queue_.first);
+  }
+  ~HookFlags() override {
+    agent::KEY_TX.store(nullptr);
+    agent::ACTIVE.store(true);
+    agent::DIAG.store(false);
+  }
+
+  // The pairs queued so far, ended by a marker that this call sends.
+  std::vector<KeyPair> queued() {
+    const KeyPair marker{0xFFFFFFFF, false};
+    EXPECT_TRUE(queue_.first.try_send(marker));
+    std::vector<KeyPair> pairs;
+    for (auto pair = queue_.second.receive(); pair && !(*pair == marker);
+         pair = queue_.second.receive())
+      pairs.push_back(*pair);
+    return pairs;
+  }
+
+  std::pair<agent::KeySender, agent::KeyReceiver> queue_;
+};
+
+struct KeyCase {
+  const char* name;
+  std::int32_t n_code;
+  bool active;
+  bool diag;
+  std::uint64_t w_param;
+  HookVerdict verdict;
+  std::optional<KeyPair> reported;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KeyboardHook : public HookFlags, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyboardHook, ReportsWhileActiveAndSwallowsOutsideDiagnosticMode) {
+  const KeyCase& c = GetParam();
+  agent::ACTIVE.store(c.active);
+  agent::DIAG.store(c.diag);
+  EXPECT_EQ(agent::keyboard_hook_proc(c.n_code, c.w_param, 65), c.verdict);
+  std::vector<KeyPair> expected;
+  if (c.reported) expected.push_back(*c.reported);
+  EXPECT_EQ(queued(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, KeyboardHook,
+    testing::Values(
+        KeyCase{"key_down", 0, true, false, os::WM_KEYDOWN, swallow, KeyPair{65, true}},
+        KeyCase{"key_up", 0, true, false, os::WM_KEYUP, swallow, KeyPair{65, false}},
+        KeyCase{"sys_key_down", 0, true, false, os::WM_SYSKEYDOWN, swallow, KeyPair{65, true}},
+        KeyCase{"sys_key_up", 0, true, false, os::WM_SYSKEYUP, swallow, KeyPair{65, false}},
+        KeyCase{"high_bits_of_wparam_ignored", 0, true, false, 0x1'0000'0100, swallow,
+                KeyPair{65, true}},
+        KeyCase{"diag_down_passes_and_reports", 0, true, true, os::WM_KEYDOWN, pass,
+                KeyPair{65, true}},
+        KeyCase{"diag_up_passes_and_reports", 0, true, true, os::WM_SYSKEYUP, pass,
+                KeyPair{65, false}},
+        KeyCase{"inactive_passes_silently", 0, false, false, os::WM_KEYDOWN, pass, std::nullopt},
+        KeyCase{"inactive_diag_passes_silently", 0, false, true, os::WM_KEYUP, pass, std::nullopt},
+        KeyCase{"negative_code_passes_silently", -1, true, false, os::WM_KEYDOWN, pass,
+                std::nullopt}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HookFlags, KeyboardWithoutQueueStillSwallows) {
+  agent::KEY_TX.store(nullptr);
+  EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYDOWN, 65), swallow);
+  agent::KEY_TX.store(&queue_.first);
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(HookFlags, FullKeyQueueDropsReportsButStillSwallows) {
+  for (std::uint32_t vk = 1; vk <= agent::kKeyQueueCapacity; ++vk)
+    ASSERT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYDOWN, vk), swallow);
+  EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYDOWN, 999), swallow);
+  EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYUP, 999), swallow);
+  std::vector<KeyPair> pairs;
+  for (std::size_t i = 0; i < agent::kKeyQueueCapacity; ++i)
+    pairs.push_back(*queue_.second.receive());
+  EXPECT_EQ(pairs.front(), (KeyPair{1, true}));
+  EXPECT_EQ(pairs.back(), (KeyPair{256, true}));
+  // Room again: the next key is reported.
+  EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYUP, 7), swallow);
+  EXPECT_EQ(queued(), (std::vector<KeyPair>{{7, false}}));
+}
+
+// ---- press-and-hold filter -------------------------------------------------------------------
+
+enum class Start {
+  idle_after_left,
+  idle_after_right,
+  held_left,
+  held_right,
+  replayed_left,
+  replayed_right
+};
+
+std::uint32_t down_of(std::uint8_t button) {
+  return button == agent::kButtonLeft ? os::WM_LBUTTONDOWN : os::WM_RBUTTONDOWN;
+}
+std::uint32_t up_of(std::uint8_t button) {
+  return button == agent::kButtonLeft ? os::WM_LBUTTONUP : os::WM_RBUTTONUP;
+}
+
+class MouseFilter : public HookFlags {
+ protected:
+  MouseFilter() { return_to_idle(); }
+  ~MouseFilter() override { return_to_idle(); }
+
+  static HookVerdict event(std::uint32_t message, bool injected = false) {
+    return agent::mouse_hook_proc(0, message, injected);
+  }
+
+  // A release of the button of the last press always ends a press in progress.
+  static void return_to_idle() { event(up_of(agent::CLICK_BUTTON.load())); }
+
+  static void arrange(Start start) {
+    const bool left = start == Start::idle_after_left || start == Start::held_left ||
+                      start == Start::replayed_left;
+    const std::uint8_t button = left ? agent::kButtonLeft : agent::kButtonRight;
+    ASSERT_EQ(event(down_of(button)), swallow);
+    if (start == Start::idle_after_left || start == Start::idle_after_right) {
+      ASSERT_EQ(event(up_of(button)), swallow);
+    } else if (start == Start::replayed_left || start == Start::replayed_right) {
+      ASSERT_TRUE(agent::replay_click({button, agent::click_press_number()}));
+      ASSERT_EQ(event(down_of(button), true), pass);  // the injected press comes back through
+    }
+    fake_os::reset();
+  }
+};
+
+struct FilterCase {
+  const char* name;
+  Start start;
+  std::uint32_t message;
+  bool injected;
+  HookVerdict verdict;
+  std::uint8_t state_after;
+  std::uint8_t button_after;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FilterTable : public MouseFilter, public testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterTable, FollowsTheStateTable) {
+  const FilterCase& c = GetParam();
+  arrange(c.start);
+  EXPECT_EQ(event(c.message, c.injected), c.verdict);
+  EXPECT_EQ(agent::click_state(), c.state_after);
+  EXPECT_EQ(agent::CLICK_BUTTON.load(), c.button_after);
+  EXPECT_TRUE(fake_os::snapshot().injected.empty());
+}
+
+constexpr std::uint8_t L = agent::kButtonLeft;
+constexpr std::uint8_t R = agent::kButtonRight;
+constexpr std::uint8_t idle = agent::kClickIdle;
+constexpr std::uint8_t held = agent::kClickHeld;
+constexpr std::uint8_t replayed = agent::kClickReplayed;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FilterTable,
+    testing::Values(FilterCase{"idle_injected_left_down_passes", Start::idle_after_left,
+                               os::WM_LBUTTONDOWN, true, pass, idle, L},
+                    FilterCase{"idle_injected_right_down_passes", Start::idle_after_left,
+                               os::WM_RBUTTONDOWN, true, pass, idle, L},
+                    FilterCase{"idle_left_down_holds", Start::idle_after_right, os::WM_LBUTTONDOWN,
+                               false, swallow, held, L},
+                    FilterCase{"idle_right_down_holds", Start::idle_after_left, os::WM_RBUTTONDOWN,
+                               false, swallow, held, R},
+                    FilterCase{"idle_left_up_of_last_button", Start::idle_after_left,
+                               os::WM_LBUTTONUP, false, swallow, idle, L},
+                    FilterCase{"idle_right_up_of_last_button", Start::idle_after_right,
+                               os::WM_RBUTTONUP, false, swallow, idle, R},
+                    FilterCase{"idle_right_up_other_button", Start::idle_after_left,
+                               os::WM_RBUTTONUP, false, swallow, idle, L},
+                    FilterCase{"idle_left_up_other_button", Start::idle_after_right,
+                               os::WM_LBUTTONUP, false, swallow, idle, R},
+                    FilterCase{"idle_move_swallowed", Start::idle_after_left, os::WM_MOUSEMOVE,
+                               false, swallow, idle, L},
+                    FilterCase{"idle_injected_move_swallowed", Start::idle_after_left,
+                               os::WM_MOUSEMOVE, true, swallow, idle, L},
+                    FilterCase{"held_injected_down_passes", Start::held_left, os::WM_RBUTTONDOWN,
+                               true, pass, held, L},
+                    FilterCase{"held_second_left_down_swallowed", Start::held_left,
+                               os::WM_LBUTTONDOWN, false, swallow, held, L},
+                    FilterCase{"held_right_down_changes_nothing", Start::held_left,
+                               os::WM_RBUTTONDOWN, false, swallow, held, L},
+                    FilterCase{"held_release_of_held_button", Start::held_left, os::WM_LBUTTONUP,
+                               false, swallow, idle, L},
+                    FilterCase{"held_injected_release_counts", Start::held_right, os::WM_RBUTTONUP,
+                               true, swallow, idle, R},
+                    FilterCase{"held_release_of_other_button", Start::held_left, os::WM_RBUTTONUP,
+                               false, swallow, held, L},
+                    FilterCase{"held_left_up_during_right_hold", Start::held_right,
+                               os::WM_LBUTTONUP, false, swallow, held, R},
+                    FilterCase{"held_move_swallowed", Start::held_left, os::WM_MOUSEMOVE, false,
+                               swallow, held, L},
+                    FilterCase{"replayed_injected_down_passes", Start::replayed_left,
+                               os::WM_LBUTTONDOWN, true, pass, replayed, L},
+                    FilterCase{"replayed_right_down_swallowed", Start::replayed_left,
+                               os::WM_RBUTTONDOWN, false, swallow, replayed, L},
+                    FilterCase{"replayed_release_passes", Start::replayed_left, os::WM_LBUTTONUP,
+                               false, pass, idle, L},
+                    FilterCase{"replayed_right_release_passes", Start::replayed_right,
+                               os::WM_RBUTTONUP, false, pass, idle, R},
+                    FilterCase{"replayed_other_release_swallowed", Start::replayed_left,
+                               os::WM_RBUTTONUP, false, swallow, replayed, L},
+                    FilterCase{"replayed_left_up_during_right", Start::replayed_right,
+                               os::WM_LBUTTONUP, false, swallow, replayed, R},
+                    FilterCase{"replayed_move_passes", Start::replayed_left, os::WM_MOUSEMOVE,
+                               false, pass, replayed, L},
+                    FilterCase{"replayed_injected_move_passes", Start::replayed_right,
+                               os::WM_MOUSEMOVE, true, pass, replayed, R}),
+    [](const testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MouseFilter, OtherMessagesAreSwallowedInEveryState) {
+  const std::uint32_t others[] = {os::WM_LBUTTONDBLCLK,
+                                  os::WM_RBUTTONDBLCLK,
+                                  os::WM_MBUTTONDOWN,
+                                  os::WM_MBUTTONUP,
+                                  0x0209,
+                                  os::WM_MOUSEWHEEL,
+                                  os::WM_XBUTTONDOWN,
+                                  os::WM_XBUTTONUP,
+                                  0x020D,
+                                  os::WM_MOUSEHWHEEL,
+                                  0x01FF,
+                                  0x0300};
+  for (Start start : {Start::idle_after_left, Start::held_right, Start::replayed_left}) {
+    arrange(start);
+    const std::uint8_t state = agent::click_state();
+    for (std::uint32_t message : others) {
+      for (bool injected : {false, true}) {
+        EXPECT_EQ(event(message, injected), swallow) << std::hex << message;
+        EXPECT_EQ(agent::click_state(), state) << std::hex << message;
+      }
+    }
+    return_to_idle();
+  }
+}
+
+TEST_F(MouseFilter, EverythingPassesUntouchedWhenTheFilterDoesNotAct) {
+  arrange(Start::held_left);
+  const std::uint32_t state = agent::CLICK_STATE.load();
+  const auto check_all_pass = [&](std::int32_t n_code) {
+    for (std::uint32_t message : {os::WM_MOUSEMOVE, os::WM_LBUTTONUP, os::WM_RBUTTONDOWN,
+                                  os::WM_MOUSEWHEEL, os::WM_MBUTTONDOWN}) {
+      EXPECT_EQ(agent::mouse_hook_proc(n_code, message, false), pass) << std::hex << message;
+    }
+    EXPECT_EQ(agent::CLICK_STATE.load(), state);
+  };
+  check_all_pass(-1);
+  agent::DIAG.store(true);
+  check_all_pass(0);
+  agent::DIAG.store(false);
+  agent::ACTIVE.store(false);
+  check_all_pass(0);
+  agent::ACTIVE.store(true);
+}
+
+struct ReplayCase {
+  const char* name;
+  Start start;
+  bool replays;
+  std::vector<std::uint8_t> injected;
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReplayTable : public MouseFilter, public testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(ReplayTable, InjectsOnlyAPressStillHeld) {
+  const ReplayCase& c = GetParam();
+  arrange(c.start);
+  const std::uint8_t button = agent::CLICK_BUTTON.load();
+  const std::uint8_t before = agent::click_state();
+  EXPECT_EQ(agent::replay_click({button, agent::click_press_number()}), c.replays);
+  EXPECT_EQ(agent::click_state(), c.replays ? replayed : before);
+  EXPECT_EQ(fake_os::snapshot().injected, c.injected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplayTable,
+    testing::Values(ReplayCase{"held_left_injects_left", Start::held_left, true, {L}},
+                    ReplayCase{"held_right_injects_right", Start::held_right, true, {R}},
+                    ReplayCase{"released_injects_nothing", Start::idle_after_left, false, {}},
+                    ReplayCase{
+                        "already_replayed_injects_nothing", Start::replayed_right, false, {}}),
+    [](const testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MouseFilter, ReplayOfAnEarlierPressNeverActsOnALaterOne) {
+  ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
+  const agent::ClickPress first{L, agent::click_press_number()};
+  ASSERT_EQ(event(os::WM_LBUTTONUP), swallow);
+  ASSERT_EQ(event(os::WM_RBUTTONDOWN), swallow);
+  const agent::ClickPress second{R, agent::click_press_number()};
+
+  EXPECT_FALSE(agent::replay_click(first));
+  EXPECT_EQ(agent::click_state(), held);
+  EXPECT_TRUE(fake_os::snapshot().injected.empty());
+  EXPECT_TRUE(agent::replay_click(second));
+  EXPECT_EQ(fake_os::snapshot().injected, std::vector<std::uint8_t>{R});
+}
+
+// Timed cases: the replay thread's wait never ends early, so only lower bounds are checked, and
+// the upper bounds are generous.
+std::vector<std::uint8_t> injected_within(std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!fake_os::snapshot().injected.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fake_os::snapshot().injected;
+}
+
+TEST_F(MouseFilter, PressHeldPastHalfASecond_InjectsItsButtonOnceThenPassesMovesAndRelease) {
+  ASSERT_EQ(event(os::WM_RBUTTONDOWN), swallow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(fake_os::snapshot().injected.empty());
+  EXPECT_EQ(event(os::WM_MOUSEMOVE), swallow);
+  EXPECT_EQ(injected_within(std::chrono::seconds(5)), std::vector<std::uint8_t>{R});
+  EXPECT_EQ(event(os::WM_RBUTTONDOWN, true), pass);
+  EXPECT_EQ(event(os::WM_MOUSEMOVE), pass);
+  EXPECT_EQ(event(os::WM_RBUTTONUP), pass);
+  EXPECT_EQ(agent::click_state(), idle);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(fake_os::snapshot().injected, std::vector<std::uint8_t>{R});
+}
+
+TEST_F(MouseFilter, PressReleasedBeforeHalfASecond_InjectsNothing) {
+  ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(event(os::WM_LBUTTONUP), swallow);
+  EXPECT_TRUE(injected_within(std::chrono::milliseconds(1500)).empty());
+  EXPECT_EQ(agent::click_state(), idle);
+}
+
+}  // namespace

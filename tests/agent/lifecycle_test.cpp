@@ -1,0 +1,188 @@
+#include "agent/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agent/agent_state.h"
+#include "fake_os.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Command input that the test feeds while the agent runs; reads wait for it.
+class FedInput {
+ public:
+  void feed(std::string bytes, bool then_end = false) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pending_ += bytes;
+    ended_ = ended_ || then_end;
+    changed_.notify_all();
+  }
+
+  common::ByteSource source() {
+    return [this](char* buffer, std::size_t size) -> std::ptrdiff_t {
+      std::unique_lock<std::mutex> hold(mutex_);
+      changed_.wait(hold, [this] { return !pending_.empty() || ended_; });
+      const std::size_t count = std::min(size, pending_.size());
+      pending_.copy(buffer, count);
+      pending_.erase(0, count);
+      return static_cast<std::ptrdiff_t>(count);
+    };
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  bool ended_ = false;
+};
+
+Calls hotkey_registrations() {
+  return {"register_hotkey 1000 4000 ad", "register_hotkey 1001 4000 b0",
+          "register_hotkey 1002 4000 b1", "register_hotkey 1003 4000 b3",
+          "register_hotkey 1004 4000 b2", "register_hotkey 1005 4000 a6",
+          "register_hotkey 1006 4000 a7", "register_hotkey 1007 4000 a8",
+          "register_hotkey 1008 4000 a9", "register_hotkey 1009 4000 aa",
+          "register_hotkey 1010 4000 ab", "register_hotkey 1011 4000 ac",
+          "register_hotkey 1012 4000 b4", "register_hotkey 1013 4000 b5",
+          "register_hotkey 1014 4000 b6", "register_hotkey 1015 4000 b7"};
+}
+
+Calls hotkey_removals() {
+  Calls calls;
+  for (int id = 1000; id <= 1015; ++id) calls.push_back("unregister_hotkey " + std::to_string(id));
+  return calls;
+}
+
+Calls joined(std::initializer_list<Calls> parts) {
+  Calls all;
+  for (const Calls& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct AgentRun {
+  int exit_code;
+  std::string output;
+  fake_os::Desk desk;
+};
+
+AgentRun run_with(bool diag, fake_os::Desk desk, const std::string& input) {
+  fake_os::reset(std::move(desk));
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed(input, true);
+  testing::internal::CaptureStdout();
+  const int code = agent::run_agent(diag, fed.source());
+  return {code, testing::internal::GetCapturedStdout(), fake_os::snapshot()};
+}
+
+const Calls kHookThreadSetUp = {"install_keyboard_hook", "install_mouse_hook"};
+const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
+                            "register_session_notification"};
+
+TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBye) {
+  const AgentRun run = run_with(false, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
+  const Calls expected = joined(
+      {{"set_thread_execution_state 80000003", "power_get_active_scheme", "read_ac balanced/power",
+        "read_dc balanced/power", "read_ac balanced/sleep", "read_dc balanced/sleep",
+        "read_ac balanced/lid", "read_dc balanced/lid", "write_ac balanced/power buttons 0",
+        "write_dc balanced/power buttons 0", "write_ac balanced/sleep buttons 0",
+        "write_dc balanced/sleep buttons 0", "write_ac balanced/lid buttons 0",
+        "write_dc balanced/lid buttons 0", "set_active_scheme balanced", "com_initialize",
+        "set_system_sounds_mute true", "get_beep", "set_beep false"},
+       kHookThreadSetUp,
+       hotkey_registrations(),
+       kWindowSetUp,
+       {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+        "unregister_session_notification", "destroy_window"},
+       hotkey_removals(),
+       {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute false", "set_beep true",
+        "com_uninitialize", "set_thread_execution_state 80000000",
+        "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+        "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+        "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+        "set_active_scheme balanced"}});
+  EXPECT_EQ(run.desk.calls, expected);
+  EXPECT_FALSE(agent::ACTIVE.load());
+}
+
+TEST(Lifecycle, DiagnosticModeTouchesNoSystemSetting) {
+  const AgentRun run = run_with(true, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
+  EXPECT_EQ(run.desk.calls,
+            joined({kHookThreadSetUp,
+                    hotkey_registrations(),
+                    kWindowSetUp,
+                    {"post_quit 4242", "unregister_session_notification", "destroy_window"},
+                    hotkey_removals()}));
+}
+
+TEST(Lifecycle, InputAlreadyEndedStillReportsReadyRestoresAndSaysBye) {
+  const AgentRun run = run_with(false, fake_os::desk_with_power(), "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
+  EXPECT_EQ(run.desk.power.at("balanced/lid").dc, 2u);
+  EXPECT_TRUE(run.desk.beep);
+  EXPECT_FALSE(run.desk.muted);
+}
+
+TEST(Lifecycle, WithoutSessionWindowTheAgentRunsAndStopsAllTheSame) {
+  fake_os::Desk desk;
+  desk.window_fails = true;
+  const AgentRun run = run_with(true, desk, "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
+  const Calls& calls = run.desk.calls;
+  for (const char* absent :
+       {"register_session_notification", "unregister_session_notification", "destroy_window"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), absent), 0) << absent;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "unregister_hotkey 1015"), 1);
+}
+
+void* session_window() {
+  // The fake hands out one window token; the hook thread's create_message_window returned it.
+  return os::create_message_window(u"probe");
+}
+
+TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedure) {
+  fake_os::reset();
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  testing::internal::CaptureStdout();
+  std::thread agent_main([&] { agent::run_agent(true, fed.source()); });
+  fake_os::wait_for_message_loop();
+  void* window = session_window();
+  fake_os::post({os::WM_WTSSESSION_CHANGE, 7, 0, window});
+  fake_os::post({os::WM_WTSSESSION_CHANGE, 8, 0, window});
+  fake_os::post({os::WM_HOTKEY, 1003, 0, nullptr});
+  fake_os::post({os::WM_WTSSESSION_CHANGE, 0x1'0000'0007, 0, window});
+  fed.feed("{\"cmd\":\"stop\"}\n");
+  agent_main.join();
+  const std::string output = testing::internal::GetCapturedStdout();
+  // The hook thread may report before the main thread has written "ready".
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(output.substr(start, end - start));
+  std::vector<std::string> sorted = lines;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{R"({"event":"bye"})", R"({"event":"ready"})",
+                                              R"({"event":"session-lock"})",
+                                              R"({"event":"session-lock"})"}));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), R"({"event":"bye"})");
+  const Calls calls = fake_os::snapshot().calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "default_window_proc 2b1"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "dispatch 312"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "agent/system_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_os.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Guard : public testing::Test {
+ protected:
+  Guard() { clear_saved(); }
+  ~Guard() override { clear_saved(); }
+
+  static void clear_saved() {
+    *agent::SAVED_POWER.lock() = std::nullopt;
+    *agent::SAVED_BEEP.lock() = std::nullopt;
+    *agent::SAVED_MUTE.lock() = std::nullopt;
+  }
+
+  // Starts with the given desk and forgets the calls of the set-up step.
+  static void start(fake_os::Desk desk, void (*step)()) {
+    fake_os::reset(std::move(desk));
+    step();
+  }
+
+  static Calls calls_of(void (*step)()) {
+    fake_os::Desk desk = fake_os::snapshot();
+    desk.calls.clear();
+    fake_os::reset(desk);
+    step();
+    return fake_os::snapshot().calls;
+  }
+
+  static fake_os::PowerCell cell(const std::string& key) { return fake_os::snapshot().power[key]; }
+};
+
+TEST_F(Guard, PowerActionsAreZeroedDuringTheLockAndWrittenBackAfter) {
+  start(fake_os::desk_with_power(), agent::disable_power_actions);
+  for (const char* key : {"balanced/power", "balanced/sleep", "balanced/lid"})
+    EXPECT_EQ(cell(key), (fake_os::PowerCell{0, 0})) << key;
+  EXPECT_EQ(fake_os::snapshot().calls.back(), "set_active_scheme balanced");
+
+  EXPECT_EQ(calls_of(agent::restore_power_actions),
+            (Calls{"write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+                   "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+                   "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+                   "set_active_scheme balanced"}));
+  EXPECT_EQ(calls_of(agent::restore_power_actions), Calls{});  // put back once only
+}
+
+TEST_F(Guard, NoActiveSchemeTouchesNoPowerSetting) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.active_scheme = std::nullopt;
+  start(desk, agent::disable_power_actions);
+  EXPECT_EQ(fake_os::snapshot().calls, Calls{"power_get_active_scheme"});
+  EXPECT_FALSE(agent::SAVED_POWER.lock()->has_value());
+  EXPECT_EQ(calls_of(agent::restore_power_actions), Calls{});
+}
+
+TEST_F(Guard, UnreadableSettingIsLeftAloneAndTheOthersRestored) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.power["balanced/lid"].dc = std::nullopt;
+  start(desk, agent::disable_power_actions);
+  EXPECT_EQ(cell("balanced/lid").ac, 1u);
+  EXPECT_EQ(cell("balanced/power"), (fake_os::PowerCell{0, 0}));
+  EXPECT_EQ(calls_of(agent::restore_power_actions),
+            (Calls{"write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+                   "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+                   "set_active_scheme balanced"}));
+}
+
+TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
+  start(fake_os::desk_with_power(), agent::disable_power_actions);
+  os::power_set_active_scheme(fake_os::kSaver);
+  agent::restore_power_actions();
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(after.active_scheme, fake_os::kBalanced);
+  EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+  EXPECT_EQ(after.power.at("saver/power"), (fake_os::PowerCell{1, 1}));
+}
+
+struct MuteCase {
+  const char* name;
+  bool audio;
+  bool muted_before;
+  bool muted_during;
+  Calls restore_calls;
+};
+
+void PrintTo(const MuteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Mute : public Guard, public testing::WithParamInterface<MuteCase> {};
+
+TEST_P(Mute, PutsBackTheSavedMuteState) {
+  fake_os::Desk desk;
+  desk.audio = GetParam().audio;
+  desk.muted = GetParam().muted_before;
+  start(desk, agent::mute_system_sounds);
+  EXPECT_EQ(fake_os::snapshot().muted, GetParam().muted_during);
+  EXPECT_EQ(calls_of(agent::restore_system_sounds), GetParam().restore_calls);
+  EXPECT_EQ(fake_os::snapshot().muted, GetParam().muted_before);
+  EXPECT_EQ(calls_of(agent::restore_system_sounds), Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mute,
+    testing::Values(MuteCase{"unmuted", true, false, true, {"set_system_sounds_mute false"}},
+                    MuteCase{"already_muted", true, true, true, {"set_system_sounds_mute true"}},
+                    MuteCase{"no_audio", false, false, false, {}}),
+    [](const testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {
+  for (bool before : {true, false}) {
+    fake_os::Desk desk;
+    desk.beep = before;
+    start(desk, agent::disable_system_beep);
+    EXPECT_FALSE(fake_os::snapshot().beep);
+    EXPECT_EQ(*agent::SAVED_BEEP.lock(), before);
+    EXPECT_EQ(calls_of(agent::restore_system_beep),
+              Calls{before ? "set_beep true" : "set_beep false"});
+    EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
+  }
+}
+
+struct ClipCase {
+  std::int32_t width, height;
+  const char* clip;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* out) {
+  *out << c.width << "x" << c.height;
+}
+
+class Cursor : public Guard, public testing::WithParamInterface<ClipCase> {};
+
+TEST_P(Cursor, ClipsToTheCentrePixelAndHides) {
+  fake_os::Desk desk;
+  desk.width = GetParam().width;
+  desk.height = GetParam().height;
+  start(desk, agent::confine_cursor);
+  EXPECT_EQ(fake_os::snapshot().calls, (Calls{GetParam().clip, "show_cursor false"}));
+  EXPECT_EQ(calls_of(agent::release_cursor), (Calls{"clip_cursor_none", "show_cursor true"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Cursor,
+                         testing::Values(ClipCase{1920, 1080, "clip_cursor 960 540 961 541"},
+                                         ClipCase{1366, 768, "clip_cursor 683 384 684 385"},
+                                         ClipCase{1023, 767, "clip_cursor 511 383 512 384"}));
+
+TEST_F(Guard, ExecutionStateAsksForAndReleasesWakefulness) {
+  start({}, agent::keep_system_awake);
+  EXPECT_EQ(fake_os::snapshot().calls, Calls{"set_thread_execution_state 80000003"});
+  EXPECT_EQ(calls_of(agent::allow_system_sleep), Calls{"set_thread_execution_state 80000000"});
+}
+
+TEST_F(Guard, RestoreAfterFatalPutsBackOnlyWhatWasChanged) {
+  fake_os::reset(fake_os::desk_with_power());
+  agent::keep_system_awake();
+  agent::disable_power_actions();
+  agent::mute_system_sounds();
+  agent::confine_cursor();
+  EXPECT_EQ(calls_of(agent::restore_changed_settings),
+            (Calls{"clip_cursor_none", "show_cursor true", "com_initialize",
+                   "set_system_sounds_mute false", "set_thread_execution_state 80000000",
+                   "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+                   "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+                   "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+                   "set_active_scheme balanced"}));
+  EXPECT_EQ(calls_of(agent::restore_changed_settings), Calls{});
+}
+
+}  // namespace
