@@ -1,0 +1,238 @@
+"""Real X input through the Win32 agent's low-level hooks, under Wine on an Xvfb of our own.
+
+A test window of our own (agent_win32_input_window.exe) covers the screen and prints every key
+and mouse-button message it receives. With the agent running, xdotool types and clicks on it:
+keys must be swallowed and reported on the agent's standard output; a left press held 700 ms must
+reach the window as one press and one release; a press of 100 ms must not reach it at all.
+
+Not covered here, because Wine 8 lacks the calls (the stand-in desktop's tests cover them):
+the power scheme (PowerGetActiveScheme answers ERROR_CALL_NOT_IMPLEMENTED, so the agent skips the
+power actions), the System Sounds mute (GetSessionEnumerator answers E_NOTIMPL) and the session
+lock report (WTSRegisterSessionNotification is a stub; no WM_WTSSESSION_CHANGE ever arrives).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_private import PrivatePrefix  # noqa: E402
+
+SKIP = 77
+SCREEN = (1024, 768)
+CENTRE = (SCREEN[0] // 2, SCREEN[1] // 2)
+START_TIMEOUT = 60.0  # Wine's first window in a fresh prefix can take a while on a loaded machine
+SETTLE = 1.5  # time for messages to arrive after an action; well above the 500 ms hold
+ARGS = None
+
+
+class LineCollector:
+    """Collects the lines a process writes, on a thread of its own."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.cond = threading.Condition()
+        self.thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _run(self, stream):
+        for raw in stream:
+            with self.cond:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self.cond.notify_all()
+
+    def mark(self):
+        with self.cond:
+            return len(self.lines)
+
+    def since(self, mark):
+        with self.cond:
+            return list(self.lines[mark:])
+
+    def wait_for(self, line, timeout=START_TIMEOUT, mark=0):
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while line not in self.lines[mark:]:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.cond.wait(left)
+            return True
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=ARGS.display), check=True)
+
+
+def press(button, seconds):
+    xdotool("mousedown", str(button))
+    time.sleep(seconds)
+    xdotool("mouseup", str(button))
+
+
+class Xvfb:
+    """An X server on a display number it picks itself (-displayfd)."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        return False
+
+
+class AgentRun:
+    """One sparvel-hook.exe with pipes on its standard input and output."""
+
+    def __init__(self, prefix, display, diag):
+        env = prefix.env(DISPLAY=display)
+        env.pop("SPARVEL_DIAG", None)
+        if diag:
+            env["SPARVEL_DIAG"] = "1"
+        self.process = subprocess.Popen(prefix.command(ARGS.agent), env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.output = LineCollector(self.process.stdout)
+
+    def stop(self):
+        self.process.stdin.write(b'{"cmd":"stop"}\n')
+        self.process.stdin.close()
+        code = self.process.wait(timeout=START_TIMEOUT)
+        self.output.thread.join(timeout=START_TIMEOUT)
+        self.process.stdout.close()
+        return code
+
+    def kill_if_running(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout):
+            if not stream.closed:
+                stream.close()
+
+
+class RealInput(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Class clean-ups run even when a later step of the set-up fails.
+        cls.xvfb = Xvfb().__enter__()
+        cls.addClassCleanup(cls.xvfb.__exit__, None, None, None)
+        ARGS.display = cls.xvfb.display
+        cls.prefix = PrivatePrefix(ARGS.wine_run).__enter__()
+        cls.addClassCleanup(cls.prefix.__exit__, None, None, None)
+        cls.window = subprocess.Popen(cls.prefix.command(ARGS.window),
+                                      env=cls.prefix.env(DISPLAY=cls.xvfb.display),
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(cls.end_window)
+        cls.seen = LineCollector(cls.window.stdout)
+        if not cls.seen.wait_for("window ready"):
+            raise RuntimeError("the test window did not start")
+        # No window manager: keyboard focus follows the pointer, so put it on the window.
+        xdotool("mousemove", str(CENTRE[0]), str(CENTRE[1]))
+        time.sleep(SETTLE)
+
+    @classmethod
+    def end_window(cls):
+        cls.window.stdin.close()
+        try:
+            cls.window.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            cls.window.kill()
+            cls.window.wait()
+        cls.window.stdout.close()
+
+    def window_lines_during(self, action):
+        mark = self.seen.mark()
+        action()
+        time.sleep(SETTLE)
+        return self.seen.since(mark)
+
+    def start_agent(self, diag=False):
+        agent = AgentRun(self.prefix, self.xvfb.display, diag)
+        self.addCleanup(agent.kill_if_running)
+        self.assertTrue(agent.output.wait_for('{"event":"ready"}'), "the agent did not get ready")
+        return agent
+
+    def stop_agent(self, agent):
+        self.assertEqual(agent.stop(), 0)
+        self.assertTrue(agent.output.wait_for('{"event":"bye"}', timeout=5))
+        return agent.output.since(0)
+
+    def test_0_window_receives_input_without_agent(self):
+        # Without this the other tests could pass on a window that never sees any input.
+        lines = self.window_lines_during(lambda: xdotool("key", "a"))
+        self.assertIn("key down 65", lines)
+        self.assertIn("key up 65", lines)
+        lines = self.window_lines_during(lambda: press(1, 0.1))
+        self.assertEqual(lines, ["button left down", "button left up"])
+
+    def test_key_is_swallowed_and_reported(self):
+        agent = self.start_agent()
+        lines = self.window_lines_during(lambda: xdotool("key", "a"))
+        reports = self.stop_agent(agent)
+        self.assertEqual([line for line in lines if line.startswith("key")], [])
+        self.assertIn('{"down":true,"event":"key","vk":65}', reports)
+        self.assertIn('{"down":false,"event":"key","vk":65}', reports)
+
+    def test_diag_mode_key_reaches_window_and_is_reported(self):
+        agent = self.start_agent(diag=True)
+        lines = self.window_lines_during(lambda: xdotool("key", "b"))
+        reports = self.stop_agent(agent)
+        self.assertIn("key down 66", lines)
+        self.assertIn('{"down":true,"event":"key","vk":66}', reports)
+
+    def test_left_press_held_700ms_reaches_window_once(self):
+        agent = self.start_agent()
+        lines = self.window_lines_during(lambda: press(1, 0.7))
+        self.stop_agent(agent)
+        self.assertEqual(lines, ["button left down", "button left up"])
+
+    def test_left_press_of_100ms_never_reaches_window(self):
+        agent = self.start_agent()
+        lines = self.window_lines_during(lambda: press(1, 0.1))
+        self.stop_agent(agent)
+        self.assertEqual(lines, [])
+
+    def test_middle_button_and_wheel_never_reach_window(self):
+        agent = self.start_agent()
+        lines = self.window_lines_during(lambda: (press(2, 0.7), xdotool("click", "4")))
+        self.stop_agent(agent)
+        self.assertEqual(lines, [])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--agent", required=True)
+    parser.add_argument("--window", required=True)
+    ARGS, rest = parser.parse_known_args()
+    missing = [tool for tool in ("Xvfb", "xdotool", "wine", "wineserver") if not shutil.which(tool)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIP
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
