@@ -144,6 +144,11 @@ export default function App() {
     };
   }, [onAutoUnlock]);
 
+  // A press made while a lock was being left must not go on filling once the page is idle.
+  useEffect(() => {
+    if (!isLocked) cancelHold();
+  }, [isLocked, cancelHold]);
+
   useEffect(() => {
     if (!diagMode) return undefined;
     return subscribe('hook-key', ({ payload }) => {

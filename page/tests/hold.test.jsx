@@ -128,6 +128,23 @@ describe('hold to exit', () => {
     expect(screenOf(root)).toBe('idle');
   });
 
+  it('a press while the lock is being left does not go on once the page is idle', async () => {
+    const unlock = deferred();
+    fake.answers.unlock = () => unlock.promise;
+    const { root } = await lockedApp();
+    fireEvent.mouseDown(root);
+    await advance(2300);
+    fireEvent.mouseUp(root);
+    fireEvent.mouseDown(root);
+    await advance(100);
+    await act(async () => unlock.resolve(null));
+    expect(screenOf(root)).toBe('idle');
+    frames.mockClear();
+    await advance(5000);
+    expect(frames).not.toHaveBeenCalled();
+    expect(fake.log).toEqual([...LEAVE.windows, 'unlock']);
+  });
+
   it.each([
     ['leaveLockWindow', 'window.setAlwaysOnTop', ['window.setSimpleFullscreen(false)', 'window.setAlwaysOnTop(false)']],
     ['unlock', 'unlock', [...LEAVE.windows, 'unlock']],
