@@ -1,0 +1,25 @@
+// The generated C++ sources: the page-file table and the default window icon.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page_source.h"
+#include "png_pixels.h"
+
+namespace embed {
+
+struct PageTableSource {
+  std::string text;
+  std::size_t plain_bytes = 0, stored_bytes = 0;
+};
+
+// Defines `manifest::PageTableData manifest::<function>()` over the compressed files; one
+// script-hash source per ".js" file, in key order.
+PageTableSource page_table_source(const std::vector<PageFile>& files, std::string_view function);
+
+// Defines `std::span<const std::uint8_t, N> manifest::<function>()` over the icon's pixels.
+std::string icon_source(const Pixels& pixels, std::string_view function);
+
+}  // namespace embed
