@@ -1,0 +1,106 @@
+#include "simdesk/state_ops.h"
+
+#include <algorithm>
+
+namespace simdesk {
+namespace {
+
+constexpr std::uint32_t kEsContinuous = 0x80000000;
+
+// One lookup for reads and writes: the value of a system-button setting in a scheme, or null.
+template <class State>
+auto find_value(State& state, const std::string& scheme, const std::string& subgroup,
+                const std::string& setting)
+    -> decltype(&state.schemes.front().settings.begin()->second) {
+  const char* name = setting_name_for_guid(setting);
+  if (subgroup != kSystemButtonSubgroup || name == nullptr) return nullptr;
+  for (auto& s : state.schemes) {
+    if (s.guid != scheme) continue;
+    auto it = s.settings.find(name);
+    return it == s.settings.end() ? nullptr : &it->second;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Scheme* find_scheme(DeskState& state, const std::string& guid) {
+  for (Scheme& s : state.schemes) {
+    if (s.guid == guid) return &s;
+  }
+  return nullptr;
+}
+
+Endpoint* find_endpoint(DeskState& state, const std::string& name) {
+  for (Endpoint& e : state.endpoints) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+AudioSession* find_system_sounds(DeskState& state) {
+  Endpoint* endpoint =
+      state.default_endpoint ? find_endpoint(state, *state.default_endpoint) : nullptr;
+  if (endpoint == nullptr) return nullptr;
+  for (AudioSession& s : endpoint->sessions) {
+    if (s.system_sounds) return &s;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint32_t> power_read(const DeskState& state, const std::string& scheme,
+                                        const std::string& subgroup, const std::string& setting,
+                                        Side side) {
+  const PowerValue* value = find_value(state, scheme, subgroup, setting);
+  if (value == nullptr) return std::nullopt;
+  if (side == Side::ac) return value->ac_unreadable ? std::nullopt : std::optional(value->ac);
+  return value->dc_unreadable ? std::nullopt : std::optional(value->dc);
+}
+
+bool power_write(DeskState& state, const std::string& scheme, const std::string& subgroup,
+                 const std::string& setting, Side side, std::uint32_t index) {
+  PowerValue* value = find_value(state, scheme, subgroup, setting);
+  if (value == nullptr) return false;
+  (side == Side::ac ? value->ac : value->dc) = index;
+  return true;
+}
+
+bool power_set_active(DeskState& state, const std::string& scheme) {
+  if (find_scheme(state, scheme) == nullptr) return false;
+  state.active_scheme = scheme;
+  return true;
+}
+
+std::optional<bool> set_system_sounds_mute(DeskState& state, bool mute) {
+  AudioSession* session = find_system_sounds(state);
+  if (session == nullptr) return std::nullopt;
+  bool before = session->muted;
+  session->muted = mute;
+  return before;
+}
+
+void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect) {
+  if (!rect) {
+    state.clip.reset();
+    return;
+  }
+  ClipRect r = *rect;
+  r.left = std::clamp(r.left, 0, state.screen_width);
+  r.right = std::clamp(r.right, 0, state.screen_width);
+  r.top = std::clamp(r.top, 0, state.screen_height);
+  r.bottom = std::clamp(r.bottom, 0, state.screen_height);
+  state.clip = r;
+}
+
+std::int32_t show_cursor(DeskState& state, bool show) {
+  state.cursor_display_count += show ? 1 : -1;
+  return state.cursor_display_count;
+}
+
+std::uint32_t set_execution_state(DeskState& state, std::uint32_t flags) {
+  std::uint32_t before = state.execution_state;
+  if (flags & kEsContinuous) state.execution_state = flags;
+  return before;
+}
+
+}  // namespace simdesk

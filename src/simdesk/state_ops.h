@@ -1,0 +1,40 @@
+// The system calls of the stand-in desktop as operations on its state, answering as Windows
+// does: a read that Windows would fail answers nothing, a write Windows would refuse changes
+// nothing and answers false.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "simdesk/state.h"
+
+namespace simdesk {
+
+Scheme* find_scheme(DeskState& state, const std::string& guid);
+Endpoint* find_endpoint(DeskState& state, const std::string& name);
+AudioSession* find_system_sounds(DeskState& state);  // of the default endpoint
+
+// PowerRead*ValueIndex / PowerWrite*ValueIndex / PowerSetActiveScheme.
+std::optional<std::uint32_t> power_read(const DeskState& state, const std::string& scheme,
+                                        const std::string& subgroup, const std::string& setting,
+                                        Side side);
+bool power_write(DeskState& state, const std::string& scheme, const std::string& subgroup,
+                 const std::string& setting, Side side, std::uint32_t index);
+bool power_set_active(DeskState& state, const std::string& scheme);
+
+// Finds the System Sounds session of the default endpoint, sets its mute and answers the mute
+// state before the call; nothing when there is no endpoint or no such session.
+std::optional<bool> set_system_sounds_mute(DeskState& state, bool mute);
+
+// ClipCursor: the rectangle is kept inside the screen, as Windows does; none removes the clip.
+void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect);
+
+// ShowCursor: answers the new display counter.
+std::int32_t show_cursor(DeskState& state, bool show);
+
+// SetThreadExecutionState: with ES_CONTINUOUS the flags replace the lasting state; without it the
+// call only resets idle timers. Answers the previous lasting state.
+std::uint32_t set_execution_state(DeskState& state, std::uint32_t flags);
+
+}  // namespace simdesk
