@@ -1,0 +1,110 @@
+// The process seam of the bridge: start the agent with piped standard input and output and the
+// inherited standard error, write to it, wait for it. process_posix.cpp and process_win32.cpp
+// implement it; the build links exactly one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bridge/agent_path.h"
+#include "common/line_reader.h"
+
+namespace bridge {
+
+// Paths stay in the platform's own encoding from the executable's path to the process creation.
+#ifdef _WIN32
+using PathChar = wchar_t;
+#else
+using PathChar = char;
+#endif
+using NativePath = std::basic_string<PathChar>;
+
+extern const PathStyle kNativePathStyle;
+extern const PathChar* const kAgentFileName;
+
+enum class HandleKind { pipe, process, thread };
+
+// Closes one platform handle by the platform's rule for its kind.
+void close_native_handle(HandleKind kind, std::intptr_t value) noexcept;
+
+// Sole owner of one platform handle (a descriptor or process id natively, a HANDLE on Windows).
+template <HandleKind Kind>
+class OwnedHandle {
+ public:
+  static constexpr std::intptr_t kNone = -1;
+
+  OwnedHandle() = default;
+  explicit OwnedHandle(std::intptr_t value) : value_(value) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : value_(std::exchange(other.value_, kNone)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      value_ = std::exchange(other.value_, kNone);
+    }
+    return *this;
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { reset(); }
+
+  std::intptr_t get() const { return value_; }
+  explicit operator bool() const { return value_ != kNone; }
+  void reset() noexcept {
+    if (value_ != kNone) close_native_handle(Kind, std::exchange(value_, kNone));
+  }
+
+ private:
+  std::intptr_t value_ = kNone;
+};
+
+using PipeEnd = OwnedHandle<HandleKind::pipe>;
+using ProcessHandle = OwnedHandle<HandleKind::process>;
+using ThreadHandle = OwnedHandle<HandleKind::thread>;
+
+// What a successful creation hands over: the process, its first thread, and our ends of its
+// standard input (write end) and standard output (read end). Neither of our ends is inherited.
+struct SpawnedProcess {
+  ProcessHandle process;
+  ThreadHandle primary_thread;
+  PipeEnd input;
+  PipeEnd output;
+};
+
+// The full path of the running executable; fatal "current_exe: <system error>" when it cannot
+// be had.
+NativePath own_executable_path();
+
+// Starts path with no arguments, the caller's environment and current directory. nullopt on any
+// failure; nothing of a failed attempt is left open.
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path);
+
+// Writes what one call takes: the count (> 0), or <= 0 on a failure. A reader that is gone is a
+// failure, never a signal that ends this process.
+std::ptrdiff_t write_some(const PipeEnd& pipe, const char* data, std::size_t size) noexcept;
+
+// Writes all of bytes unless a write fails or takes nothing; answers whether all went out.
+inline bool write_all(const PipeEnd& pipe, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    std::ptrdiff_t taken = write_some(pipe, bytes.data(), bytes.size());
+    if (taken <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(taken));
+  }
+  return true;
+}
+
+enum class ExitCheck { exited, running, failed };
+
+// Looks, without waiting, whether the process has exited; its exit code is read and dropped.
+ExitCheck check_exit(const ProcessHandle& process) noexcept;
+
+// Waits without a time limit for the process to exit; failures are dropped.
+void wait_for_exit(const ProcessHandle& process) noexcept;
+
+// Reads the pipe's bytes for a line reader; the pipe stays owned by the caller.
+common::ByteSource pipe_source(const PipeEnd& pipe);
+
+}  // namespace bridge

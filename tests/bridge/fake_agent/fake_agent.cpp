@@ -1,0 +1,73 @@
+// A stand-in for sparvel-hook that the bridge's tests start in place of the real agent. It keeps
+// its whole conversation in files of its own folder, so a test can arrange what it says and see
+// what it was told:
+//   starts           one line per start: "start exited-before=<0|1>"
+//   env              SPARVEL_DIAG's value (or "(unset)") and the current directory
+//   stdout.bin       written to standard output right after the start
+//   close-stdout     then standard output is closed
+//   probe-close      then blank lines are written until the reader closes the pipe: stdout-closed
+//   exit-now         then the program exits without reading its input
+//   stdin.bin        everything read from standard input up to its end
+//   linger           wait 1.5 s instead of 0.3 s after the end of input
+//   after-stop.bin   written to standard output after that wait
+//   exited           written last, just before the exit
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "fake_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const std::string& bytes, std::ios::openmode mode = {}) {
+  std::ofstream out(path, std::ios::binary | mode);
+  out << bytes;
+}
+
+void record_start(const fs::path& dir) {
+  const char* diag = std::getenv("SPARVEL_DIAG");
+  std::u8string cwd = fs::current_path().u8string();
+  write_file(dir / "env", std::string("diag=") + (diag ? diag : "(unset)") +
+                              "\ncwd=" + std::string(cwd.begin(), cwd.end()) + "\n");
+  std::string exited = fs::exists(dir / "exited") ? "1" : "0";
+  write_file(dir / "starts", "start exited-before=" + exited + "\n", std::ios::app);
+}
+
+void probe_until_reader_closes(const fs::path& dir) {
+  while (fake_agent::write_stdout("\n")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  write_file(dir / "stdout-closed", "");
+}
+
+}  // namespace
+
+int main() {
+  fake_agent::prepare_streams();
+  const fs::path dir = fake_agent::own_directory();
+  record_start(dir);
+  if (fs::exists(dir / "stdout.bin")) fake_agent::write_stdout(read_file(dir / "stdout.bin"));
+  if (fs::exists(dir / "close-stdout")) fake_agent::close_stdout();
+  if (fs::exists(dir / "probe-close")) probe_until_reader_closes(dir);
+  if (fs::exists(dir / "exit-now")) {
+    fake_agent::close_stdout();
+    write_file(dir / "exited", "");
+    return 0;
+  }
+  write_file(dir / "stdin.bin", fake_agent::read_all_stdin());
+  bool linger = fs::exists(dir / "linger");
+  std::this_thread::sleep_for(std::chrono::milliseconds(linger ? 1500 : 300));
+  if (fs::exists(dir / "after-stop.bin")) {
+    fake_agent::write_stdout(read_file(dir / "after-stop.bin"));
+  }
+  fake_agent::close_stdout();
+  write_file(dir / "exited", "");
+  return 0;
+}

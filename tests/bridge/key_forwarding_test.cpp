@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge/key_forwarding.h"
+#include "support/recording_sink.h"
+
+namespace {
+
+using bridge::HookKeyPayload;
+using bridge::KeyPair;
+
+struct PayloadCase {
+  HookKeyPayload payload;
+  std::string text;
+};
+
+class HookKeyPayloadText : public testing::TestWithParam<PayloadCase> {};
+
+TEST_P(HookKeyPayloadText, IsCompactWithVkFirst) {
+  EXPECT_EQ(bridge::to_json(GetParam().payload).dump(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HookKeyPayloadText,
+                         testing::Values(PayloadCase{{65, true}, R"({"vk":65,"down":true})"},
+                                         PayloadCase{{0, false}, R"({"vk":0,"down":false})"},
+                                         PayloadCase{{4294967295u, false},
+                                                     R"({"vk":4294967295,"down":false})"}));
+
+TEST(ForwardHookKeys, SendsEveryPairInQueueOrderAndEndsWithoutSender) {
+  bridge_test::RecordingSink sink;
+  auto [sender, receiver] = common::make_bounded_queue<KeyPair>(bridge::kKeyQueueCapacity);
+  const std::vector<KeyPair> pairs = {{65, true}, {65, false}, {0, false}, {4294967295u, true}};
+  for (const KeyPair& pair : pairs) ASSERT_TRUE(sender.try_send(pair));
+  { auto gone = std::move(sender); }
+
+  bridge::forward_hook_keys(std::move(receiver), sink.handle());
+
+  EXPECT_EQ(sink.keys(), pairs);
+  EXPECT_EQ(sink.count(bridge::kHookKeyEvent), pairs.size());
+}
+
+}  // namespace
