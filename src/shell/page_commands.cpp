@@ -1,0 +1,74 @@
+#include "shell/page_commands.h"
+
+#include <array>
+#include <string_view>
+
+#include "bridge/agent_control.h"
+#include "common/diag_flag.h"
+#include "shell/open_url.h"
+
+namespace shell {
+namespace {
+
+void lock(toolkit::CommandRequest& request) {
+  bridge::start_agent();
+  request.resolve("ok");
+}
+
+void unlock(toolkit::CommandRequest& request) {
+  bridge::stop_agent();
+  request.resolve(nullptr);
+}
+
+void open_url(toolkit::CommandRequest& request) {
+  auto args = request.args();
+  auto url = args.string("url");
+  if (!url) return request.reject(args.error());
+  shell_open_url(*url);
+  request.resolve(nullptr);
+}
+
+void set_menu_visible(toolkit::CommandRequest& request) {
+  toolkit::Window window = request.window();
+  auto args = request.args();
+  auto visible = args.boolean("visible");
+  if (!visible) return request.reject(args.error());
+  window.set_menu_visible(*visible);
+  request.resolve(nullptr);
+}
+
+void is_diag_mode(toolkit::CommandRequest& request) {
+  request.resolve(common::diag_mode_from_env());
+}
+
+void open_accessibility_settings(toolkit::CommandRequest& request) {
+  request.resolve(nullptr);
+}
+
+struct Command {
+  std::string_view name;
+  void (*run)(toolkit::CommandRequest&);
+};
+
+constexpr std::array<Command, 6> kCommands{{
+    {"lock", lock},
+    {"unlock", unlock},
+    {"open_url", open_url},
+    {"set_menu_visible", set_menu_visible},
+    {"is_diag_mode", is_diag_mode},
+    {"open_accessibility_settings", open_accessibility_settings},
+}};
+
+}  // namespace
+
+bool route_page_command(toolkit::CommandRequest& request) {
+  for (const Command& command : kCommands) {
+    if (request.name() == command.name) {
+      command.run(request);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace shell

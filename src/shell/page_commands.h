@@ -1,0 +1,14 @@
+// The program's own page commands, handed over by the toolkit for every name that is not one of
+// its operations.
+#pragma once
+
+#include "toolkit/command.h"
+
+namespace shell {
+
+// Runs one of lock, unlock, open_url, set_menu_visible, is_diag_mode and
+// open_accessibility_settings (whole, case-sensitive names) and answers it; answers true. Any
+// other name is left unanswered and answers false, so the toolkit rejects it.
+bool route_page_command(toolkit::CommandRequest& request);
+
+}  // namespace shell
