@@ -40,26 +40,53 @@ void restore_system_state() {
   restore_power_actions();
 }
 
+// The hook thread as the main thread sees it. Stopping it clears ACTIVE first, so the hooks pass
+// everything on while the thread tears down; a fatal error on the main thread stops it the same
+// way before anything is restored, instead of waiting for it forever.
+class HookThread {
+ public:
+  HookThread() {
+    auto [sender, receiver] = common::make_bounded_queue<std::uint32_t>(1);
+    // The thread moves the sender into hook_thread_main, so it is dropped however the thread
+    // ends, and an early end shows here as no id.
+    thread_.emplace(
+        common::spawn_joinable([sender]() mutable { hook_thread_main(std::move(sender)); }));
+    { auto dropped = std::move(sender); }
+    id_ = receiver.receive().value_or(0);
+    ids_.emplace(std::move(receiver));
+  }
+  HookThread(const HookThread&) = delete;
+  HookThread& operator=(const HookThread&) = delete;
+  ~HookThread() { stop(); }
+
+  void stop() noexcept {
+    if (!thread_) return;
+    ACTIVE.store(false);
+    try {
+      if (id_ != 0) os::post_quit(id_);
+      thread_->join();  // a fatal end of the thread itself is of no further concern here
+    } catch (...) {
+      // Only reached while a fatal error is already on its way out of the main thread.
+    }
+    thread_.reset();
+  }
+
+ private:
+  std::optional<common::JoinableThread> thread_;
+  std::uint32_t id_ = 0;
+  std::optional<common::QueueReceiver<std::uint32_t>> ids_;  // held until the very end
+};
+
 int run_agent_steps(bool diag, common::ByteSource input) {
   DIAG.store(diag);
   start_key_reporter();
   if (!diag) change_system_state();
-
-  auto [id_sender, id_receiver] = common::make_bounded_queue<std::uint32_t>(1);
-  // The thread takes the sender into hook_thread_main, so it is dropped however the thread ends.
-  common::JoinableThread hook_thread =
-      common::spawn_joinable([id_sender]() mutable { hook_thread_main(std::move(id_sender)); });
-  // The thread's own copy is the only sender left, so an early end shows as no id.
-  { auto dropped = std::move(id_sender); }
-  const std::uint32_t hook_thread_id = id_receiver.receive().value_or(0);
-
+  HookThread hook_thread;
   if (!diag) confine_cursor();
   emit_line(ready_report());
   run_command_loop(std::move(input));
 
-  ACTIVE.store(false);
-  if (hook_thread_id != 0) os::post_quit(hook_thread_id);
-  hook_thread.join();
+  hook_thread.stop();
   if (!diag) restore_system_state();
   emit_line(bye_report());
   return 0;

@@ -8,6 +8,7 @@
 
 #include "agent/input_hooks.h"
 #include "agent/session_watch.h"
+#include "common/fatal.h"
 
 namespace fake_os {
 
@@ -246,6 +247,7 @@ void set_beep(bool on) {
 
 std::int32_t screen_width() {
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.screen_metrics_fatal) common::fatal("screen metrics unavailable");
   return world().desk.width;
 }
 

@@ -34,6 +34,7 @@ struct Desk {
   std::int32_t width = 1920;
   std::int32_t height = 1080;
   bool window_fails = false;
+  bool screen_metrics_fatal = false;  // screen_width() raises a fatal error
   std::uint32_t thread_id = 4242;
   std::vector<std::string> calls;
   std::vector<std::uint8_t> injected;  // buttons passed to send_mouse_button_down

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/agent_state.h"
+#include "common/fatal.h"
 #include "fake_os.h"
 
 namespace {
@@ -146,6 +147,32 @@ TEST(Lifecycle, WithoutSessionWindowTheAgentRunsAndStopsAllTheSame) {
        {"register_session_notification", "unregister_session_notification", "destroy_window"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), absent), 0) << absent;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "unregister_hotkey 1015"), 1);
+}
+
+TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.screen_metrics_fatal = true;
+  fake_os::reset(desk);
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed("", true);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(agent::run_agent(false, fed.source()), common::FatalError);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(agent::ACTIVE.load());
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.muted);
+  const Calls& calls = after.calls;
+  const auto at = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  // The hook thread is gone before the first setting is put back.
+  EXPECT_LT(at("post_quit 4242"), at("unregister_hotkey 1015"));
+  EXPECT_LT(at("unregister_hotkey 1015"), at("clip_cursor_none"));
+  EXPECT_EQ(calls.back(), "set_active_scheme balanced");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_thread_execution_state 80000000"), 1);
 }
 
 void* session_window() {
