@@ -62,8 +62,8 @@ struct Icon {
 class PageFiles {
  public:
   struct Entry {
-    std::string_view key;                   // "/index.html", "/assets/..."
-    std::span<const std::uint8_t> stored;   // as stored (compressed)
+    std::string_view key;                  // "/index.html", "/assets/..."
+    std::span<const std::uint8_t> stored;  // as stored (compressed)
   };
   virtual ~PageFiles() = default;
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view key) const = 0;

@@ -7,14 +7,6 @@
   const handlers = new Map();
   let nextHandler = 1;
 
-  function toBase64(bytes) {
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(binary);
-  }
-
   function asBytes(args) {
     if (args instanceof ArrayBuffer) return new Uint8Array(args);
     if (ArrayBuffer.isView(args)) return new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
@@ -24,7 +16,7 @@
   function invoke(cmd, args) {
     const message = { key: init.key, cmd: String(cmd) };
     const bytes = asBytes(args);
-    if (bytes) message.bytes = toBase64(bytes);
+    if (bytes) message.bytes = Array.from(bytes);
     else message.args = args === undefined ? {} : args;
     let text;
     try {

@@ -1,0 +1,84 @@
+// What the GTK backend keeps for the running application and each of its windows. Everything
+// here belongs to the main thread.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/app.h"
+#include "toolkit/gtk/gobject_ptr.h"
+#include "toolkit/listeners.h"
+
+namespace toolkit {
+
+struct Window::Impl {
+  std::string label;
+  App::State* app = nullptr;    // outlives every window
+  GtkWindow* window = nullptr;  // null once the window is destroyed
+  GtkBox* box = nullptr;
+  GtkWidget* menu_bar = nullptr;  // null until a menu is installed
+  GtkAccelGroup* accelerators = nullptr;
+  WebKitWebView* view = nullptr;
+  ListenerRegistry listeners;
+  bool menu_visible = true;
+  bool resizable = true;  // the program's setting; full screen lifts it for a while
+  bool always_on_top = false;
+  bool fullscreen_state = false;  // as the window manager last reported it
+  bool simple_fullscreen = false;
+  struct Saved {
+    bool decorated = true;
+    int x = 0, y = 0, width = 0, height = 0;
+  } before_simple_fullscreen;
+};
+
+struct App::State {
+  Config config;
+  CommandHandler command_handler;
+  SetupStep setup;
+  std::vector<MenuHandler> menu_handlers;
+  std::optional<AppHandle> handle;
+  std::string request_key;
+  bool automation = false;
+  gtk::GObjectPtr<WebKitWebsiteDataManager> data_manager;
+  gtk::GObjectPtr<WebKitWebContext> context;
+  std::vector<std::shared_ptr<Window::Impl>> windows;
+  std::optional<Menu> app_menu;
+  int exit_code = 0;
+};
+
+namespace gtk {
+
+// Creates the web context: data directory, the local origin's scheme, automation.
+std::optional<std::string> create_web_context(App::State& state);
+
+// Creates, shows and loads one window; answers an error text when it cannot.
+std::optional<std::string> create_window(App::State& state, const WindowConfig& config);
+
+// What stops menu from becoming a native menu (ids, accelerators); nullopt when it can.
+std::optional<std::string> check_menu(const Menu& menu);
+// Builds the menu bar of one window from a checked menu, replacing the one it had.
+void attach_menu(Window::Impl& window, const Menu& menu);
+
+// Serves one request of the local origin from the page files.
+void serve_page_request(WebKitURISchemeRequest* request, gpointer state);
+
+// Handles a call from the page script of window.
+gboolean on_script_call(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer window);
+
+// Delivers an event to the listeners of every page; main thread.
+void deliver_event(App::State& state, const std::string& event, const std::string& payload_json);
+
+// The page script with this window's label and the run's key filled in.
+std::string page_script_for(const std::string& label, const std::string& key);
+
+// Ends the process from inside a callback after writing message to standard error.
+[[noreturn]] void die(const std::string& message);
+
+}  // namespace gtk
+}  // namespace toolkit

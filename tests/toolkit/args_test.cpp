@@ -1,0 +1,122 @@
+#include "toolkit/args.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/command.h"
+
+namespace toolkit {
+namespace {
+
+using json = nlohmann::json;
+
+Payload json_payload(const char* text) {
+  return Payload{json::parse(text)};
+}
+
+TEST(DescribeJsonValue, NamesTheKindAndTheValue) {
+  struct Case {
+    const char* json_text;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"null", "null"},
+      {"true", "boolean `true`"},
+      {"false", "boolean `false`"},
+      {"5", "integer `5`"},
+      {"-7", "integer `-7`"},
+      {"1.5", "floating point `1.5`"},
+      {"\"x\"", "string \"x\""},
+      {"\"say \\\"hi\\\"\"", "string \"say \\\"hi\\\"\""},
+      {"[1]", "sequence"},
+      {"{}", "map"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describe_json_value(json::parse(c.json_text)), c.description) << c.json_text;
+  }
+}
+
+TEST(ArgReader, ReadsStringsAndBooleansOfTheRightType) {
+  Payload payload = json_payload(R"({"url": "", "visible": false, "app": 1, "extra": [1]})");
+  ArgReader args(payload, "open_url");
+  EXPECT_EQ(args.string("url"), "");
+  EXPECT_EQ(args.boolean("visible"), false);
+  EXPECT_EQ(args.error(), "");
+}
+
+TEST(ArgReader, RejectsWithTheStandardTexts) {
+  struct Case {
+    const char* command;
+    const char* key;
+    bool want_bool;
+    const char* payload;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"open_url", "url", false, "{}",
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", "url", false, "[\"https://x\"]",
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", "url", false, "null",
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", "url", false, R"({"URL": "x"})",
+       "invalid args `url` for command `open_url`: command open_url missing required key url"},
+      {"open_url", "url", false, R"({"url": 5})",
+       "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string"},
+      {"open_url", "url", false, R"({"url": null})",
+       "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
+      {"set_menu_visible", "visible", true, R"({"visible": "false"})",
+       "invalid args `visible` for command `set_menu_visible`: invalid type: string \"false\", "
+       "expected a boolean"},
+      {"set_menu_visible", "visible", true, R"({"visible": 0})",
+       "invalid args `visible` for command `set_menu_visible`: invalid type: integer `0`, "
+       "expected a boolean"},
+      {"set_menu_visible", "visible", true, R"({"visible": true, "visible": 1.5})",
+       "invalid args `visible` for command `set_menu_visible`: invalid type: floating point "
+       "`1.5`, expected a boolean"},
+  };
+  for (const auto& c : cases) {
+    Payload payload = json_payload(c.payload);
+    ArgReader args(payload, c.command);
+    bool read = c.want_bool ? args.boolean(c.key).has_value() : args.string(c.key).has_value();
+    EXPECT_FALSE(read) << c.payload;
+    EXPECT_EQ(args.error(), c.error) << c.payload;
+  }
+}
+
+TEST(ArgReader, RejectsABytesPayload) {
+  Payload payload{std::vector<std::uint8_t>{1, 2, 3}};
+  ArgReader args(payload, "set_menu_visible");
+  EXPECT_FALSE(args.boolean("visible"));
+  EXPECT_EQ(args.error(),
+            "invalid args `visible` for command `set_menu_visible`: command set_menu_visible "
+            "expected a value for key visible but the IPC call used a bytes payload");
+}
+
+TEST(ArgReader, KeepsTheFirstFailure) {
+  Payload payload = json_payload(R"({"b": 1})");
+  ArgReader args(payload, "cmd");
+  EXPECT_FALSE(args.string("a"));
+  EXPECT_FALSE(args.boolean("b"));
+  EXPECT_EQ(args.error(), "invalid args `a` for command `cmd`: command cmd missing required key a");
+}
+
+TEST(CommandRequest, AnswersThePageExactlyOnce) {
+  std::vector<Answer> answers;
+  CommandRequest request("lock", Payload{}, AppHandle([](const auto&, const auto&) {}), Window(),
+                         [&](Answer answer) { answers.push_back(std::move(answer)); });
+  EXPECT_FALSE(request.answered());
+  request.resolve("ok");
+  request.reject("late");
+  request.resolve(1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].ok);
+  EXPECT_EQ(answers[0].value, "ok");
+  EXPECT_TRUE(request.answered());
+}
+
+TEST(CommandRequest, NotFoundTextCarriesTheNameAsSent) {
+  EXPECT_EQ(command_not_found_text("Lock "), "Command Lock  not found");
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -1,0 +1,39 @@
+// The probe page: runs the steps the test sends through the event "probe-step" and reports every
+// answer and every event it receives back to the probe program.
+import { invoke, listen, getCurrentWindow, getVersion } from './toolkit.js';
+
+const report = (what) => invoke('report', what);
+const runs = Number(localStorage.getItem('probe-runs') || 0) + 1;
+localStorage.setItem('probe-runs', String(runs));
+
+let stopProbeEvents = null;
+
+async function runStep(step) {
+  if (step.unlisten) {
+    await stopProbeEvents();
+    return null;
+  }
+  if (step.method) return getCurrentWindow()[step.method](...(step.params || []));
+  if (step.version) return getVersion();
+  return invoke(step.cmd, step.bytes ? new Uint8Array(step.bytes) : step.args);
+}
+
+async function onStep({ payload: step }) {
+  try {
+    const value = await runStep(step);
+    await report({ kind: 'result', id: step.id, ok: true, value: value === undefined ? null : value });
+  } catch (error) {
+    await report({ kind: 'result', id: step.id, ok: false, error });
+  }
+}
+
+async function start() {
+  stopProbeEvents = await listen('probe-event', (e) =>
+    report({ kind: 'event', event: e.event, payload: e.payload }),
+  );
+  await listen('probe-other', (e) => report({ kind: 'event', event: e.event, payload: e.payload }));
+  await listen('probe-step', onStep);
+  await report({ kind: 'ready', runs, label: getCurrentWindow().label, href: location.href });
+}
+
+start().catch((error) => report({ kind: 'start-failed', error: String(error) }));

@@ -1,0 +1,236 @@
+// A small program on the toolkit for the GTK tests. It serves the probe page, prints what the page
+// reports ("REPORT {json}"), and takes instructions from standard input, one per line:
+//   step {json}              emit "probe-step" with the JSON to the page
+//   thread-emit NAME {json}  emit NAME from another thread
+//   menu-visible 0|1         hide or show the menu bar, then print the bar's items
+//   activate LABEL/LABEL     activate the menu item at that label path
+//   foreign                  load a page of another origin into the window
+//   close                    close the window "main"
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "probe_pages.h"
+#include "toolkit/app.h"
+#include "toolkit/gtk/native.h"
+#include "toolkit/operations.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class ProbePages : public toolkit::PageFiles {
+ public:
+  std::optional<std::vector<std::uint8_t>> get(std::string_view key) const override {
+    auto found = files().find(key);
+    if (found == files().end()) return std::nullopt;
+    return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
+  }
+  std::vector<Entry> list() const override { return {}; }
+  std::vector<std::string> csp_hashes(std::string_view) const override { return {}; }
+  void setup() const override {}
+
+ private:
+  static const std::map<std::string_view, std::string_view, std::less<>>& files() {
+    static const std::map<std::string_view, std::string_view, std::less<>> table = {
+        {"/index.html", probe::kIndexHtml},
+        {"/probe.js", probe::kProbeJs},
+        {"/toolkit.js", probe::kToolkitJs},
+        {"/pixel.bin", std::string_view("\x89PNG\r\n\x1A\n\0\0", 10)},
+    };
+    return table;
+  }
+};
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+const std::uint8_t kIcon[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+
+toolkit::Config probe_config() {
+  toolkit::Config config;
+  config.product_name = "Probe";
+  config.version = *toolkit::parse_semver("2.3.4");
+  const char* identifier = std::getenv("PROBE_IDENTIFIER");
+  config.identifier = identifier ? identifier : "test.sparvel.probe";
+  toolkit::WindowConfig window;
+  window.title = "Probe Window";
+  window.width = 400;
+  window.height = 460;
+  window.center = true;
+  window.resizable = false;
+  config.windows.push_back(window);
+  config.page_files = std::make_unique<ProbePages>();
+  config.default_window_icon = toolkit::Icon{2, 2, kIcon};
+  config.permission_catalogue = toolkit::default_permission_catalogue();
+  auto allowed = toolkit::resolve_permission(config.permission_catalogue, "core:default");
+  for (const char* extra :
+       {"window.set_always_on_top", "window.set_fullscreen", "window.set_simple_fullscreen",
+        "window.set_resizable", "window.center"}) {
+    allowed.push_back(extra);
+  }
+  for (const auto& operation : allowed) {
+    config.grants[operation] = toolkit::Grant{true, *toolkit::parse_window_pattern("main")};
+  }
+  return config;
+}
+
+bool handle_command(toolkit::CommandRequest& request) {
+  const std::string& name = request.name();
+  if (name == "report") {
+    say("REPORT " + request.payload().json()->dump());
+    request.resolve(nullptr);
+  } else if (name == "echo") {
+    request.resolve(*request.payload().json());
+  } else if (name == "set_menu_visible") {
+    auto reader = request.args();
+    auto visible = reader.boolean("visible");
+    if (!visible) {
+      request.reject(reader.error());
+      return true;
+    }
+    request.window().set_menu_visible(*visible);
+    request.resolve(nullptr);
+  } else if (name == "needs_string") {
+    auto reader = request.args();
+    auto url = reader.string("url");
+    if (url) {
+      request.resolve(*url);
+    } else {
+      request.reject(reader.error());
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+struct Probe {
+  toolkit::AppHandle app;
+  toolkit::Window window;
+  std::string pending;
+};
+
+std::string menu_items(GtkWidget* shell, const std::string& prefix) {
+  std::string items;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* child = children; child; child = child->next) {
+    GtkMenuItem* item = GTK_MENU_ITEM(child->data);
+    std::string path = prefix + gtk_menu_item_get_label(item);
+    GtkWidget* sub = gtk_menu_item_get_submenu(item);
+    items += sub ? menu_items(sub, path + "/") : path + ";";
+  }
+  g_list_free(children);
+  return items;
+}
+
+GtkMenuItem* find_item(GtkWidget* shell, const std::string& path) {
+  std::string head = path.substr(0, path.find('/'));
+  GtkMenuItem* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* child = children; child && !found; child = child->next) {
+    GtkMenuItem* item = GTK_MENU_ITEM(child->data);
+    if (head != gtk_menu_item_get_label(item)) continue;
+    GtkWidget* sub = gtk_menu_item_get_submenu(item);
+    bool last = path.find('/') == std::string::npos;
+    found = last ? item : sub ? find_item(sub, path.substr(path.find('/') + 1)) : nullptr;
+  }
+  g_list_free(children);
+  return found;
+}
+
+void on_title(GObject* view, GParamSpec*, gpointer) {
+  const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+  if (title && std::strncmp(title, "foreign:", 8) == 0) say(std::string("TITLE ") + title);
+}
+
+void run_instruction(Probe& probe, const std::string& line) {
+  std::string verb = line.substr(0, line.find(' '));
+  std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+  if (verb == "step") {
+    probe.app.emit("probe-step", json::parse(rest));
+  } else if (verb == "thread-emit") {
+    std::string name = rest.substr(0, rest.find(' '));
+    json payload = json::parse(rest.substr(rest.find(' ') + 1));
+    std::optional<std::string> error;
+    std::thread sender([&] { error = probe.app.emit(name, payload); });
+    sender.join();
+    say("EMITTED " + name + " " + (error ? *error : "ok"));
+  } else if (verb == "menu-visible") {
+    probe.window.set_menu_visible(rest == "1");
+    GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
+    say(std::string("MENU visible=") + (probe.window.is_menu_visible() ? "1" : "0") +
+        " items=" + (bar ? menu_items(bar, "") : ""));
+  } else if (verb == "activate") {
+    GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
+    GtkMenuItem* item = bar ? find_item(bar, rest) : nullptr;
+    if (item) gtk_menu_item_activate(item);
+    if (!item) say("NO-ITEM " + rest);
+  } else if (verb == "foreign") {
+    webkit_web_view_load_html(toolkit::gtk::native_web_view(probe.window),
+                              std::string(probe::kForeignHtml).c_str(), "http://foreign.test/");
+  } else if (verb == "close") {
+    probe.window.close();
+  }
+}
+
+gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
+  auto& probe = *static_cast<Probe*>(data);
+  char buffer[4096];
+  gsize length = 0;
+  GIOStatus status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &length, nullptr);
+  probe.pending.append(buffer, length);
+  for (auto end = probe.pending.find('\n'); end != std::string::npos;
+       end = probe.pending.find('\n')) {
+    std::string line = probe.pending.substr(0, end);
+    probe.pending.erase(0, end + 1);
+    if (!line.empty()) run_instruction(probe, line);
+  }
+  return status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR ? G_SOURCE_REMOVE
+                                                                  : G_SOURCE_CONTINUE;
+}
+
+toolkit::Menu probe_menu() {
+  return {{
+      toolkit::submenu("Help", true,
+                       {toolkit::command_item("how_to_use", "How to Use"),
+                        toolkit::command_item("support_link", "Support", true, "Ctrl+U")}),
+      toolkit::submenu("About", true, {toolkit::command_item("about_probe", "About Probe")}),
+  }};
+}
+
+std::optional<std::string> setup_probe(toolkit::App& app) {
+  if (std::getenv("PROBE_SETUP_FAIL")) return "the probe's setup step fails on request";
+  if (auto error = app.set_app_menu(probe_menu())) return error;
+  static std::optional<Probe> probe;  // lives as long as the process
+  probe.emplace(Probe{app.handle(), *app.window("main"), {}});
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_channel_set_encoding(input, nullptr, nullptr);
+  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*probe);
+  g_io_channel_unref(input);
+  g_signal_connect(toolkit::gtk::native_web_view(probe->window), "notify::title",
+                   G_CALLBACK(on_title), nullptr);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main() {
+  toolkit::Builder builder;
+  builder.command_handler(handle_command)
+      .setup(setup_probe)
+      .add_menu_handler([](const toolkit::AppHandle&, const toolkit::MenuEvent& event) {
+        bool main_thread = g_main_context_is_owner(g_main_context_default());
+        say("MENU-EVENT " + event.id + " main-thread=" + (main_thread ? "1" : "0"));
+      });
+  std::string error = builder.run(probe_config());
+  std::fprintf(stderr, "the probe could not run: %s\n", error.c_str());
+  return 101;
+}
