@@ -64,7 +64,13 @@ void install_mouse_hook() {
   SetWindowsHookExW(WH_MOUSE_LL, mouse_trampoline, nullptr, 0);
 }
 
+// A hot key belongs to the calling thread's message queue, so the queue must exist first. Windows
+// creates it on the thread's first window-system call; Wine creates it later (on the first message
+// call), and a hot key registered before that can never be unregistered there and outlives the
+// process. PeekMessageW with PM_NOREMOVE creates the queue and takes nothing from it.
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   RegisterHotKey(nullptr, id, modifiers, vk);
 }
 

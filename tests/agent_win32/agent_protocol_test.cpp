@@ -4,128 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "agent_process.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kLineTimeout = 30s;
-constexpr DWORD kExitTimeoutMs = 30000;
-constexpr char kReady[] = "{\"event\":\"ready\"}\n";
-constexpr char kBye[] = "{\"event\":\"bye\"}\n";
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept {
-    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
-
-std::wstring agent_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  path.resize(length);
-  return path.substr(0, path.find_last_of(L"\\/") + 1) + L"sparvel-hook.exe";
-}
-
-// One started agent: our pipe ends, a thread that collects everything it writes, its process.
-class AgentProcess {
- public:
-  AgentProcess() {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE in_read, in_write, out_read, out_write;
-    if (!CreatePipe(&in_read, &in_write, &inheritable, 0)) return;
-    Handle child_in(in_read);
-    input_.reset(in_write);
-    if (!CreatePipe(&out_read, &out_write, &inheritable, 0)) return;
-    Handle child_out(out_write);
-    output_.reset(out_read);
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION info{};
-    std::wstring command = L"\"" + agent_path() + L"\"";
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-      return;
-    }
-    process_.reset(info.hProcess);
-    CloseHandle(info.hThread);
-    reader_ = std::thread([this] { collect_output(); });
-  }
-
-  ~AgentProcess() {
-    input_.reset();
-    if (process_ && WaitForSingleObject(process_.get(), kExitTimeoutMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.get(), 1);
-    }
-    if (reader_.joinable()) reader_.join();
-  }
-
-  bool started() const { return static_cast<bool>(process_); }
-
-  // Waits until the output holds at least `bytes` bytes or has ended; answers what it holds.
-  std::string output_after(std::size_t bytes) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, kLineTimeout, [&] { return ended_ || collected_.size() >= bytes; });
-    return collected_;
-  }
-
-  void write(const std::string& text) {
-    DWORD written = 0;
-    WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  }
-
-  void close_input() { input_.reset(); }
-
-  // The exit code, or nothing when the agent did not end in time.
-  std::optional<DWORD> wait_exit() {
-    if (WaitForSingleObject(process_.get(), kExitTimeoutMs) != WAIT_OBJECT_0) return std::nullopt;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.get(), &code);
-    return code;
-  }
-
-  std::string all_output() {
-    if (reader_.joinable()) reader_.join();
-    return collected_;
-  }
-
- private:
-  void collect_output() {
-    char buffer[4096];
-    DWORD count = 0;
-    while (ReadFile(output_.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
-      std::lock_guard lock(mutex_);
-      collected_.append(buffer, count);
-      changed_.notify_all();
-    }
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-
-  Handle input_;
-  Handle output_;
-  Handle process_;
-  std::thread reader_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string collected_;
-  bool ended_ = false;
-};
+using namespace agent_win32_test;
 
 RECT clip_rect() {
   RECT rect{};
@@ -200,9 +86,9 @@ TEST_P(AgentProtocol, ReportsReadyThenByeAndRestoresState) {
   if (c.ending == Ending::input_closed_at_start) {
     agent.close_input();
   } else {
-    ASSERT_EQ(agent.output_after(sizeof kReady - 1), kReady);
+    ASSERT_TRUE(agent.wait_for_output(kReadyLine));
     expect_clip_while_running(c.diag_mode);
-    if (c.ending == Ending::stop_command) agent.write("{\"cmd\":\"stop\"}\n");
+    if (c.ending == Ending::stop_command) agent.write(kStopLine);
     if (c.ending == Ending::stop_command_crlf) agent.write("{\"cmd\":\"stop\"}\r\n");
     if (c.ending == Ending::end_of_input) agent.close_input();
   }
@@ -210,7 +96,7 @@ TEST_P(AgentProtocol, ReportsReadyThenByeAndRestoresState) {
   ASSERT_TRUE(exit_code.has_value()) << "the agent did not end";
   EXPECT_EQ(*exit_code, 0u);
   // Exact bytes: "\n" alone ends each line, so standard output is not in text mode.
-  EXPECT_EQ(agent.all_output(), std::string(kReady) + kBye);
+  EXPECT_EQ(agent.all_output(), std::string(kReadyLine) + kByeLine);
   EXPECT_TRUE(same_rect(clip_rect(), unclipped()));
 }
 
@@ -228,7 +114,7 @@ TEST(AgentProtocolInput, StopAmongOtherLinesWrittenBeforeReadyEndsTheAgent) {
   SetEnvironmentVariableW(L"SPARVEL_DIAG", nullptr);
   ASSERT_TRUE(exit_code.has_value()) << "the agent did not end";
   EXPECT_EQ(*exit_code, 0u);
-  EXPECT_EQ(agent.all_output(), std::string(kReady) + kBye);
+  EXPECT_EQ(agent.all_output(), std::string(kReadyLine) + kByeLine);
 }
 
 }  // namespace

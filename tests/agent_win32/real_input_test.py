@@ -2,8 +2,10 @@
 
 A test window of our own (agent_win32_input_window.exe) covers the screen and prints every key
 and mouse-button message it receives. With the agent running, xdotool types and clicks on it:
-keys must be swallowed and reported on the agent's standard output; a left press held 700 ms must
-reach the window as one press and one release; a press of 100 ms must not reach it at all.
+keys must be swallowed and reported on the agent's standard output; a left or right press held
+700 ms must reach the window as one press and one release; a press of 100 ms, the middle button
+and the wheel must not reach it at all. In diagnostic mode input passes, keys are still reported,
+and a grabbed media key is kept from the window by the agent's hot key.
 
 Not covered here, because Wine 8 lacks the calls (the stand-in desktop's tests cover them):
 the power scheme (PowerGetActiveScheme answers ERROR_CALL_NOT_IMPLEMENTED, so the agent skips the
@@ -20,6 +22,7 @@ import threading
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_private import PrivatePrefix  # noqa: E402
 
@@ -184,6 +187,28 @@ class RealInput(unittest.TestCase):
         self.assertIn("key up 65", lines)
         lines = self.window_lines_during(lambda: press(1, 0.1))
         self.assertEqual(lines, ["button left down", "button left up"])
+        lines = self.window_lines_during(lambda: xdotool("key", "XF86AudioMute"))
+        self.assertIn("key down 173", lines)
+
+    def test_diag_mode_passes_input_and_still_reports_keys(self):
+        agent = self.start_agent(diag=True)
+        keys = self.window_lines_during(lambda: xdotool("key", "b"))
+        click = self.window_lines_during(lambda: press(1, 0.1))
+        reports = self.stop_agent(agent)
+        self.assertIn("key down 66", keys)
+        self.assertIn('{"down":true,"event":"key","vk":66}', reports)
+        self.assertEqual(click, ["button left down", "button left up"])
+
+    def test_diag_mode_grabbed_media_key_is_reported_but_kept_from_window(self):
+        # The mute key is one of the agent's hot keys: it passes the hook but arrives as a hot key
+        # on the agent's hook thread; volume up is not grabbed and reaches the window.
+        agent = self.start_agent(diag=True)
+        mute = self.window_lines_during(lambda: xdotool("key", "XF86AudioMute"))
+        volume_up = self.window_lines_during(lambda: xdotool("key", "XF86AudioRaiseVolume"))
+        reports = self.stop_agent(agent)
+        self.assertIn('{"down":true,"event":"key","vk":173}', reports)
+        self.assertNotIn("key down 173", mute)
+        self.assertIn("key down 175", volume_up)
 
     def test_key_is_swallowed_and_reported(self):
         agent = self.start_agent()
@@ -193,28 +218,24 @@ class RealInput(unittest.TestCase):
         self.assertIn('{"down":true,"event":"key","vk":65}', reports)
         self.assertIn('{"down":false,"event":"key","vk":65}', reports)
 
-    def test_diag_mode_key_reaches_window_and_is_reported(self):
-        agent = self.start_agent(diag=True)
-        lines = self.window_lines_during(lambda: xdotool("key", "b"))
-        reports = self.stop_agent(agent)
-        self.assertIn("key down 66", lines)
-        self.assertIn('{"down":true,"event":"key","vk":66}', reports)
+    def test_presses_reach_window_only_when_held(self):
+        cases = [
+            ("left held 700 ms", 1, 0.7, ["button left down", "button left up"]),
+            ("right held 700 ms", 3, 0.7, ["button right down", "button right up"]),
+            ("left of 100 ms", 1, 0.1, []),
+            ("right of 100 ms", 3, 0.1, []),
+            ("middle held 700 ms", 2, 0.7, []),
+        ]
+        for name, button, seconds, expected in cases:
+            with self.subTest(name):
+                agent = self.start_agent()
+                lines = self.window_lines_during(lambda: press(button, seconds))
+                self.stop_agent(agent)
+                self.assertEqual(lines, expected)
 
-    def test_left_press_held_700ms_reaches_window_once(self):
+    def test_wheel_never_reaches_window(self):
         agent = self.start_agent()
-        lines = self.window_lines_during(lambda: press(1, 0.7))
-        self.stop_agent(agent)
-        self.assertEqual(lines, ["button left down", "button left up"])
-
-    def test_left_press_of_100ms_never_reaches_window(self):
-        agent = self.start_agent()
-        lines = self.window_lines_during(lambda: press(1, 0.1))
-        self.stop_agent(agent)
-        self.assertEqual(lines, [])
-
-    def test_middle_button_and_wheel_never_reach_window(self):
-        agent = self.start_agent()
-        lines = self.window_lines_during(lambda: (press(2, 0.7), xdotool("click", "4")))
+        lines = self.window_lines_during(lambda: xdotool("click", "4"))
         self.stop_agent(agent)
         self.assertEqual(lines, [])
 

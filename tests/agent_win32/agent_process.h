@@ -1,0 +1,58 @@
+// The real sparvel-hook.exe beside the test executable, started as the main program starts it:
+// anonymous pipes on its standard input and output (our ends not inheritable), standard error
+// inherited. A thread collects everything the agent writes.
+#pragma once
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace agent_win32_test {
+
+inline constexpr char kReadyLine[] = "{\"event\":\"ready\"}\n";
+inline constexpr char kByeLine[] = "{\"event\":\"bye\"}\n";
+inline constexpr char kStopLine[] = "{\"cmd\":\"stop\"}\n";
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept;
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+class AgentProcess {
+ public:
+  AgentProcess();  // started() tells whether the process was created
+  AgentProcess(const AgentProcess&) = delete;
+  AgentProcess& operator=(const AgentProcess&) = delete;
+  ~AgentProcess();  // closes the input; ends an agent that does not exit within the time limit
+
+  bool started() const { return static_cast<bool>(process_); }
+
+  // Waits (30 s at most) until the output holds `text` or has ended; answers whether it holds it.
+  bool wait_for_output(const std::string& text);
+  void write(const std::string& text);
+  void close_input() { input_.reset(); }
+
+  // The exit code, or nothing when the agent did not end within 30 s.
+  std::optional<DWORD> wait_exit();
+  // Everything the agent wrote; call after it has ended.
+  std::string all_output();
+
+ private:
+  void collect_output();
+
+  Handle input_;
+  Handle output_;
+  Handle process_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string collected_;
+  bool ended_ = false;
+};
+
+}  // namespace agent_win32_test
