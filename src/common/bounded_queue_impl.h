@@ -1,16 +1,18 @@
 // The queue's ring: Vyukov's bounded MPMC design. Each slot carries a sequence number that says
 // whether it is free for the producer at a position or holds the item for the consumer there.
-// Producers claim positions with a compare-and-swap and never wait; the one consumer sleeps on an
-// atomic counter that every send and the last sender's departure bump.
+// Producers claim positions with a compare-and-swap and never wait. The one consumer sleeps on a
+// semaphore that holds one count per stored item plus one once the last sender is gone.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
+
+#include "common/wake_semaphore.h"
 
 namespace common {
 
@@ -35,7 +37,7 @@ class QueueCore {
         if (tail_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
           slot.item.emplace(item);
           slot.sequence.store(position + 1, std::memory_order_release);
-          wake_consumer();
+          items_.release();
           return true;
         }
       } else if (lag < 0) {
@@ -59,18 +61,23 @@ class QueueCore {
   }
 
   std::optional<T> pop_wait() {
+    items_.acquire();
     for (;;) {
-      const std::uint32_t seen = wakeups_.load(std::memory_order_acquire);
       if (std::optional<T> item = try_pop()) return item;
-      if (senders_.load(std::memory_order_acquire) == 0) return try_pop();
-      wakeups_.wait(seen, std::memory_order_acquire);
+      if (senders_.load(std::memory_order_acquire) == 0) {
+        if (std::optional<T> item = try_pop()) return item;
+        items_.release();  // the count of the departure stays, for every later call
+        return std::nullopt;
+      }
+      // A producer has claimed the head slot and is still writing it.
+      std::this_thread::yield();
     }
   }
 
   void add_sender() noexcept { senders_.fetch_add(1, std::memory_order_relaxed); }
 
   void remove_sender() noexcept {
-    if (senders_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake_consumer();
+    if (senders_.fetch_sub(1, std::memory_order_acq_rel) == 1) items_.release();
   }
 
  private:
@@ -79,17 +86,12 @@ class QueueCore {
     std::optional<T> item;
   };
 
-  void wake_consumer() noexcept {
-    wakeups_.fetch_add(1, std::memory_order_release);
-    wakeups_.notify_one();
-  }
-
   const std::size_t capacity_;
   const std::unique_ptr<Slot[]> slots_;
   alignas(64) std::atomic<std::size_t> tail_{0};
   alignas(64) std::size_t head_ = 0;
   std::atomic<std::size_t> senders_{0};
-  std::atomic<std::uint32_t> wakeups_{0};
+  WakeSemaphore items_;
 };
 
 }  // namespace detail

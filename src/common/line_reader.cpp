@@ -45,7 +45,10 @@ LineStatus LineReader::next(std::string& line) {
   bool terminated = false;
   while (!terminated) {
     if (begin_ == end_ && !refill()) {
-      if (failed_) return LineStatus::error;
+      if (failed_) {
+        line.clear();
+        return LineStatus::error;
+      }
       if (!any_byte) return LineStatus::end;
       break;
     }

@@ -1,0 +1,16 @@
+// Sets or removes SPARVEL_DIAG in the way the platform's reader of it looks it up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace test_env {
+
+// nullopt removes the variable; otherwise the value is given as UTF-8.
+void set_diag(const std::optional<std::string>& value);
+
+// A value that is not valid text on this platform (bad UTF-8 bytes, or a lone UTF-16 surrogate),
+// placed after the character "1".
+void set_diag_invalid();
+
+}  // namespace test_env

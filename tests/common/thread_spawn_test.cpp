@@ -1,0 +1,116 @@
+#include "common/thread_spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "common/fatal.h"
+
+namespace {
+
+// Far beyond any process's address space, so that no system can reserve it.
+constexpr std::size_t kImpossibleStack = std::size_t{1} << 52;
+
+TEST(SpawnDetached, RunsTheBodyOnAnotherThread) {
+  std::promise<std::thread::id> ran;
+  auto ran_on = ran.get_future();
+  common::spawn_detached([&ran] { ran.set_value(std::this_thread::get_id()); });
+  ASSERT_EQ(ran_on.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_NE(ran_on.get(), std::this_thread::get_id());
+}
+
+TEST(SpawnDetached, FatalErrorEndsOnlyThatThread) {
+  // The sentinel's destructor runs only if the error is caught and unwinds the body; an error
+  // that escaped the thread would end the whole test program instead.
+  struct Sentinel {
+    std::promise<void>& unwound;
+    ~Sentinel() { unwound.set_value(); }
+  };
+  std::promise<void> unwound;
+  auto done = unwound.get_future();
+  common::spawn_detached([&unwound] {
+    Sentinel sentinel{unwound};
+    common::fatal("detached body failed");
+  });
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  // The process carries on and can start threads again.
+  EXPECT_TRUE(common::spawn_joinable([] {}).join());
+}
+
+TEST(SpawnJoinable, JoinTellsHowTheBodyEnded) {
+  std::atomic<int> runs{0};
+  common::JoinableThread normal = common::spawn_joinable([&] { ++runs; });
+  EXPECT_TRUE(normal.join());
+  EXPECT_TRUE(normal.join());  // a second join answers the same without waiting
+
+  testing::internal::CaptureStderr();
+  common::JoinableThread failed =
+      common::spawn_joinable([] { common::fatal("hook thread failed"); });
+  EXPECT_FALSE(failed.join());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "hook thread failed\n");
+  EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(SpawnJoinable, DestructorAndMoveJoin) {
+  std::atomic<bool> finished{false};
+  {
+    common::JoinableThread first = common::spawn_joinable([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished = true;
+    });
+    common::JoinableThread moved(std::move(first));
+  }
+  EXPECT_TRUE(finished.load());
+}
+
+TEST(SpawnJoinable, LargeStackReservationIsUsable) {
+  // Uses about 6 MiB of stack: more than a default thread stack on Windows, less than the
+  // start-up reservation.
+  std::atomic<unsigned> sum{0};
+  const auto deep = [&sum](auto& self, int depth) -> void {
+    volatile char frame[64 * 1024];
+    frame[0] = static_cast<char>(depth);
+    frame[sizeof(frame) - 1] = 1;
+    if (depth > 0) self(self, depth - 1);
+    sum +=
+        static_cast<unsigned char>(frame[0]) + static_cast<unsigned char>(frame[sizeof(frame) - 1]);
+  };
+  common::JoinableThread thread =
+      common::spawn_joinable([&] { deep(deep, 96); }, common::kStartupStackBytes);
+  EXPECT_TRUE(thread.join());
+  EXPECT_GT(sum.load(), 0u);
+}
+
+TEST(SpawnFailure, IsFatalWithTheSystemError) {
+  const std::string prefix = "failed to spawn thread: ";
+  try {
+    common::spawn_detached([] {}, kImpossibleStack);
+    FAIL() << "a thread with an impossible stack was started";
+  } catch (const common::FatalError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_GT(message.size(), prefix.size()) << message;
+  }
+  try {
+    common::spawn_joinable([] {}, kImpossibleStack);
+    FAIL() << "a thread with an impossible stack was started";
+  } catch (const common::FatalError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind(prefix, 0), 0u) << error.what();
+  }
+}
+
+TEST(SpawnFailure, JoinableNamesItsOwnMessage) {
+  try {
+    common::spawn_joinable([] {}, kImpossibleStack, "failed to start the hook thread");
+    FAIL() << "a thread with an impossible stack was started";
+  } catch (const common::FatalError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("failed to start the hook thread: ", 0), 0u) << message;
+  }
+}
+
+}  // namespace
