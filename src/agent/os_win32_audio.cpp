@@ -37,6 +37,7 @@ class ComHolder {
   }
 
   T* operator->() const { return pointer_; }
+  T& operator*() const { return *pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
   T** put() { return &pointer_; }
   void** put_void() { return reinterpret_cast<void**>(&pointer_); }
@@ -113,9 +114,9 @@ std::optional<bool> set_system_sounds_mute(bool mute) {
   if (!got(manager->GetSessionEnumerator(sessions.put()), sessions)) return std::nullopt;
   int count = 0;
   if (FAILED(sessions->GetCount(&count))) return std::nullopt;
-  SessionControls system_sounds = find_system_sounds_session(*sessions.operator->(), count);
+  SessionControls system_sounds = find_system_sounds_session(*sessions, count);
   if (!system_sounds.control2) return std::nullopt;
-  return set_session_mute(*system_sounds.control2.operator->(), mute);
+  return set_session_mute(*system_sounds.control2, mute);
 }
 
 }  // namespace os
