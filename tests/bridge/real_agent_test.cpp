@@ -1,0 +1,186 @@
+// The bridge with the real sparvel-hook on a stand-in desktop of its own: the agent is started
+// from beside this program, as sparvel starts it from beside itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "support/fake_agent_dir.h"
+#include "support/page_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge::KeyPair;
+using bridge_test::agent_recorded;
+using bridge_test::eventually;
+using bridge_test::keys_after_drain;
+using bridge_test::page;
+
+struct ToolResult {
+  int status;
+  std::string output;
+};
+
+class RealAgent : public bridge_test::PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    desk_root_ = bridge_test::unique_temp_dir("sparvel-bridge-desk");
+    desk_ = desk_root_ / "desk";
+    bridge_test::set_env("SPARVEL_SIMDESK", desk_.c_str());
+    ASSERT_EQ(tool("init").status, 0);
+    before_ = show();
+  }
+  void TearDown() override {
+    PageTest::TearDown();
+    bridge_test::unset_env("SPARVEL_DIAG");
+    std::error_code ignored;
+    fs::remove_all(desk_root_, ignored);
+  }
+
+  // Runs sparvel-simdesk on this test's desktop, feeding it input when given.
+  ToolResult tool(const std::string& args, const std::string& input = "") {
+    fs::path program = fs::path(bridge::own_executable_path()).parent_path() / "sparvel-simdesk";
+    std::string command = "SPARVEL_SIMDESK='" + desk_.string() + "' '" + program.string() + "' " +
+                          args + (input.empty() ? " </dev/null" : "");
+    if (!input.empty()) command = "printf '%s' '" + input + "' | " + command;
+    ToolResult result{-1, ""};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      result.output.append(buffer, n);
+    }
+    result.status = ::pclose(pipe);
+    return result;
+  }
+
+  nlohmann::json show() { return nlohmann::json::parse(tool("show").output); }
+
+  // The desktop as it was before the lock. Allowing sleep again leaves ES_CONTINUOUS alone in
+  // the lasting execution state, which asks for nothing.
+  bool restored() {
+    nlohmann::json now = show();
+    std::uint64_t execution = now["execution_state"].get<std::uint64_t>();
+    now["execution_state"] = before_["execution_state"];
+    return now == before_ && (execution & 0x3) == 0;
+  }
+
+  std::size_t calls_named(const std::string& name) {
+    std::string names = tool("calls --names").output;
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = names.find(name + "\n", at)) != std::string::npos; ++at) {
+      if (at == 0 || names[at - 1] == '\n') ++count;
+    }
+    return count;
+  }
+
+  fs::path desk_root_;
+  fs::path desk_;
+  nlohmann::json before_;
+};
+
+TEST_F(RealAgent, LockTwiceStartsOneAgentAndUnlockReturnsWithEverythingRestored) {
+  bridge::start_agent();
+  bridge::start_agent();
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  EXPECT_EQ(show()["power"]["schemes"][0]["settings"]["lid"]["ac"], 0);
+  EXPECT_EQ(tool("key 65 down").output, "swallowed\n");
+  EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{65, true}}));
+
+  bridge::stop_agent();
+  EXPECT_TRUE(restored()) << show();
+  EXPECT_EQ(calls_named("install_keyboard_hook"), 1u);
+}
+
+TEST_F(RealAgent, DiagnosticSwitchAndCurrentDirectoryReachTheAgent) {
+  // The agent finds its desktop by a path relative to the current directory it is given.
+  fs::path before = fs::current_path();
+  fs::current_path(desk_root_);
+  bridge_test::set_env("SPARVEL_SIMDESK", "desk");
+  bridge_test::set_env("SPARVEL_DIAG", "1");
+  bridge::start_agent();
+  fs::current_path(before);
+
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  EXPECT_EQ(tool("key 66 down").output, "passed\n");
+  EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{66, true}}));
+  EXPECT_EQ(show()["power"], before_["power"]);
+  bridge::stop_agent();
+  EXPECT_TRUE(restored()) << show();
+}
+
+TEST_F(RealAgent, SessionLockSendsOneAutoUnlockAndStopsTheAgent) {
+  bridge::start_agent();
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  EXPECT_EQ(tool("session lock").output, "window\n");
+  EXPECT_TRUE(eventually([] { return !agent_recorded(); }));
+  EXPECT_TRUE(eventually([&] { return restored(); }));
+  bridge::stop_agent();
+  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 1u);
+}
+
+TEST_F(RealAgent, TwoSessionLocksSendTwoAutoUnlocksAndStopTheAgentOnce) {
+  bridge::start_agent();
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  {
+    // Holding AGENT keeps both stoppers waiting until both locks have reached the agent.
+    auto held = bridge::AGENT->lock();
+    EXPECT_EQ(tool("send", "session lock\nsession lock\n").output, "window\nwindow\n");
+    EXPECT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 2; }));
+  }
+  EXPECT_TRUE(eventually([&] { return restored(); }));
+  EXPECT_FALSE(agent_recorded());
+  EXPECT_EQ(calls_named("post_quit"), 1u);
+}
+
+// Holds the desktop's state lock: an agent that changes a setting waits for it.
+class DesktopHold {
+ public:
+  explicit DesktopHold(const fs::path& desk)
+      : fd_(::open((desk / "state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~DesktopHold() { ::close(fd_); }
+  DesktopHold(const DesktopHold&) = delete;
+  DesktopHold& operator=(const DesktopHold&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST_F(RealAgent, LockDuringTheSessionLockStopWaitsForTheFirstAgentToRestoreAndExit) {
+  bridge::start_agent();
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  std::atomic<bool> second_started{false};
+  std::thread locker;
+  {
+    DesktopHold hold(desk_);
+    EXPECT_EQ(tool("session lock").output, "window\n");
+    // The stopper has taken the record; the first agent is now stuck restoring the desktop.
+    ASSERT_TRUE(eventually([] { return !agent_recorded(); }));
+    locker = std::thread([&] {
+      bridge::start_agent();
+      second_started = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(second_started);
+  }
+  locker.join();
+  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  bridge::stop_agent();
+  EXPECT_TRUE(restored()) << show();
+  EXPECT_EQ(calls_named("install_keyboard_hook"), 2u);
+}
+
+}  // namespace
