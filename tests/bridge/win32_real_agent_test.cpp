@@ -1,0 +1,66 @@
+// The bridge's Win32 process control with the real sparvel-hook.exe beside this program, under
+// Wine. The agent's cursor clip is the setting another process can read back there, so it tells
+// when the agent holds the lock and that it has restored what it changed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "support/page_fixture.h"
+
+namespace {
+
+using bridge_test::eventually;
+
+bool clip_is(const RECT& expected) {
+  RECT clip{};
+  GetClipCursor(&clip);
+  return EqualRect(&clip, &expected) != 0;
+}
+
+RECT centre_pixel() {
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  return {x, y, x + 1, y + 1};
+}
+
+RECT whole_screen() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+          top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// A handle of our own on the recorded agent, to see its end after the bridge closed its own.
+HANDLE watch_recorded_agent() {
+  auto agent = bridge::AGENT->lock();
+  if (!agent->has_value()) return nullptr;
+  HANDLE copy = nullptr;
+  HANDLE self = GetCurrentProcess();
+  DuplicateHandle(self, reinterpret_cast<HANDLE>((*agent)->process.get()), self, &copy,
+                  SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0);
+  return copy;
+}
+
+class RealAgentWin32 : public bridge_test::PageTest {};
+
+TEST_F(RealAgentWin32, LockTwiceStartsOneAgentAndUnlockReturnsAfterItsExitWithAllRestored) {
+  bridge::start_agent();
+  auto first = bridge_test::recorded_process();
+  ASSERT_TRUE(first.has_value()) << "sparvel-hook.exe was not started";
+  bridge::start_agent();
+  EXPECT_EQ(bridge_test::recorded_process(), first);
+  ASSERT_TRUE(eventually([] { return clip_is(centre_pixel()); }));
+
+  HANDLE agent = watch_recorded_agent();
+  ASSERT_NE(agent, nullptr);
+  bridge::stop_agent();
+  EXPECT_TRUE(clip_is(whole_screen()));
+  EXPECT_EQ(WaitForSingleObject(agent, 0), WAIT_OBJECT_0);
+  DWORD exit_code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(agent, &exit_code));
+  EXPECT_EQ(exit_code, 0u);
+  CloseHandle(agent);
+  EXPECT_FALSE(bridge_test::agent_recorded());
+}
+
+}  // namespace
