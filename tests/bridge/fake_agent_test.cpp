@@ -10,6 +10,7 @@
 #include "support/fake_agent_dir.h"
 #include "support/page_fixture.h"
 #include "support/report_cases.h"
+#include "support/stderr_capture.h"
 
 namespace {
 
@@ -109,6 +110,20 @@ TEST_F(FakeAgent, AgentGetsOurEnvironmentAndCurrentDirectory) {
   ASSERT_EQ(env.rfind("diag=1\ncwd=", 0), 0u) << env;
   std::string cwd = env.substr(11, env.size() - 12);
   EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(cwd.begin(), cwd.end())), work)) << cwd;
+}
+
+TEST_F(FakeAgent, AgentWritesToOurStandardError) {
+  FakeAgentDir agent;
+  fs::path log = agent.root() / "stderr.txt";
+  {
+    bridge_test::StderrCapture capture(log);
+    start(agent);
+    ASSERT_TRUE(eventually([&] { return agent.starts().size() == 1; }));
+  }
+  bridge::stop_agent();
+  std::ifstream in(log, std::ios::binary);
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("bridge fake agent: started"), std::string::npos) << written;
 }
 
 TEST_F(FakeAgent, StartsFromAFolderWithBlanksAndLettersOutsideAscii) {

@@ -1,6 +1,7 @@
 // A stand-in for sparvel-hook that the bridge's tests start in place of the real agent. It keeps
 // its whole conversation in files of its own folder, so a test can arrange what it says and see
 // what it was told:
+// It also writes "bridge fake agent: started" to standard error.
 //   starts           one line per start: "start exited-before=<0|1>"
 //   env              SPARVEL_DIAG's value (or "(unset)") and the current directory
 //   stdout.bin       written to standard output right after the start
@@ -53,6 +54,7 @@ int main() {
   fake_agent::prepare_streams();
   const fs::path dir = fake_agent::own_directory();
   record_start(dir);
+  fake_agent::write_stderr("bridge fake agent: started\n");
   if (fs::exists(dir / "stdout.bin")) fake_agent::write_stdout(read_file(dir / "stdout.bin"));
   if (fs::exists(dir / "close-stdout")) fake_agent::close_stdout();
   if (fs::exists(dir / "probe-close")) probe_until_reader_closes(dir);

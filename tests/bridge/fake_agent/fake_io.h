@@ -15,6 +15,7 @@ std::filesystem::path own_directory();
 // Answers whether every byte went out.
 bool write_stdout(std::string_view bytes);
 void close_stdout();
+void write_stderr(std::string_view bytes);
 
 // Everything on standard input up to its end.
 std::string read_all_stdin();

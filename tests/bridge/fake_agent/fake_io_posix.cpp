@@ -29,6 +29,10 @@ void close_stdout() {
   ::close(STDOUT_FILENO);
 }
 
+void write_stderr(std::string_view bytes) {
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+}
+
 std::string read_all_stdin() {
   std::string all;
   char buffer[4096];

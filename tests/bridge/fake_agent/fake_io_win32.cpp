@@ -36,6 +36,12 @@ void close_stdout() {
   SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
 }
 
+void write_stderr(std::string_view bytes) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
+}
+
 std::string read_all_stdin() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   std::string all;
