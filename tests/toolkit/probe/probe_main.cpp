@@ -3,10 +3,12 @@
 //   step {json}              emit "probe-step" with the JSON to the page
 //   thread-emit NAME {json}  emit NAME from another thread
 //   menu-visible 0|1         hide or show the menu bar, then print the bar's items
+//   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
 //   foreign                  load a page of another origin into the window
 //   close                    close the window "main"
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,8 +165,8 @@ void run_instruction(Probe& probe, const std::string& line) {
     std::thread sender([&] { error = probe.app.emit(name, payload); });
     sender.join();
     say("EMITTED " + name + " " + (error ? *error : "ok"));
-  } else if (verb == "menu-visible") {
-    probe.window.set_menu_visible(rest == "1");
+  } else if (verb == "menu-visible" || verb == "menu-state") {
+    if (verb == "menu-visible") probe.window.set_menu_visible(rest == "1");
     GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
     say(std::string("MENU visible=") + (probe.window.is_menu_visible() ? "1" : "0") +
         " items=" + (bar ? menu_items(bar, "") : ""));
@@ -181,20 +183,18 @@ void run_instruction(Probe& probe, const std::string& line) {
   }
 }
 
-gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
+gboolean on_input(GIOChannel*, GIOCondition, gpointer data) {
   auto& probe = *static_cast<Probe*>(data);
   char buffer[4096];
-  gsize length = 0;
-  GIOStatus status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &length, nullptr);
-  probe.pending.append(buffer, length);
+  ssize_t length = read(0, buffer, sizeof buffer);
+  if (length > 0) probe.pending.append(buffer, static_cast<std::size_t>(length));
   for (auto end = probe.pending.find('\n'); end != std::string::npos;
        end = probe.pending.find('\n')) {
     std::string line = probe.pending.substr(0, end);
     probe.pending.erase(0, end + 1);
     if (!line.empty()) run_instruction(probe, line);
   }
-  return status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR ? G_SOURCE_REMOVE
-                                                                  : G_SOURCE_CONTINUE;
+  return length > 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 toolkit::Menu probe_menu() {
@@ -212,7 +212,6 @@ std::optional<std::string> setup_probe(toolkit::App& app) {
   static std::optional<Probe> probe;  // lives as long as the process
   probe.emplace(Probe{app.handle(), *app.window("main"), {}});
   GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_channel_set_encoding(input, nullptr, nullptr);
   g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*probe);
   g_io_channel_unref(input);
   g_signal_connect(toolkit::gtk::native_web_view(probe->window), "notify::title",
