@@ -1,0 +1,347 @@
+// The agent's simdesk backend (os_simdesk.cpp) under stand-in hook and window procedures: each
+// os.h call answers from the desktop's state, fails where an arranged fault or Windows would,
+// logs itself with its arguments, and the message calls carry the agent's procedures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "agent/input_hooks.h"
+#include "agent/os.h"
+#include "agent/session_watch.h"
+#include "simdesk/client.h"
+#include "simdesk/logs.h"
+#include "simdesk/paths.h"
+#include "simdesk/state_ops.h"
+#include "simdesk/store.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct ProcCall {
+  const char* proc;
+  std::int32_t n_code;
+  std::uint64_t w_param;
+  std::uint32_t vk;
+  bool injected;
+  friend bool operator==(const ProcCall&, const ProcCall&) = default;
+};
+
+std::mutex calls_mutex;
+std::vector<ProcCall> proc_calls;
+
+void record(const ProcCall& call) {
+  std::lock_guard<std::mutex> hold(calls_mutex);
+  proc_calls.push_back(call);
+}
+
+std::vector<ProcCall> take_proc_calls() {
+  std::lock_guard<std::mutex> hold(calls_mutex);
+  return std::exchange(proc_calls, {});
+}
+
+}  // namespace
+
+// Stand-ins for the agent's procedures: keys 65 and mouse moves are swallowed, the rest passes;
+// the window answers 42 for a session lock and leaves everything else to the default procedure.
+namespace agent {
+
+HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
+                               std::uint32_t vk) noexcept {
+  record({"keyboard", n_code, w_param, vk, false});
+  return vk == 65 ? HookVerdict::swallow : HookVerdict::pass;
+}
+
+HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected) noexcept {
+  record({"mouse", n_code, w_param, 0, injected});
+  return w_param == os::WM_MOUSEMOVE ? HookVerdict::swallow : HookVerdict::pass;
+}
+
+std::optional<std::int64_t> session_window_proc(std::uint32_t message,
+                                                std::uint64_t w_param) noexcept {
+  record({"window", 0, w_param, message, false});
+  if (message == os::WM_WTSSESSION_CHANGE && w_param == os::WTS_SESSION_LOCK) return 42;
+  return std::nullopt;
+}
+
+}  // namespace agent
+
+namespace {
+
+using nlohmann::json;
+using simdesk::DeskState;
+
+constexpr os::Guid kBalanced{
+    0x381B4222, 0xF694, 0x41F0, {0x96, 0x85, 0xFF, 0x5B, 0xB2, 0x60, 0xDF, 0x2E}};
+
+// One desktop directory for the whole program: the backend resolves it once, at its first call.
+const std::filesystem::path& desk() {
+  static simdesk_test::TempDir dir;
+  static bool named = (::setenv("SPARVEL_SIMDESK", dir.path().c_str(), 1), true);
+  (void)named;
+  return dir.path();
+}
+
+class SimdeskOsBackend : public testing::Test {
+ protected:
+  void SetUp() override {
+    simdesk::save_state(desk(), simdesk::default_state());
+    simdesk::clear_logs(desk());
+    take_proc_calls();
+  }
+
+  static void arrange(const std::function<void(DeskState&)>& change) {
+    simdesk::update_state(desk(), change);
+  }
+  static DeskState state() { return simdesk::load_state(desk()); }
+  static std::vector<json> calls() { return simdesk::read_calls(desk()); }
+  static simdesk::Reply send(const std::string& words) {
+    std::string error;
+    auto result = simdesk::send_event(desk(), *simdesk::parse_event_line(words, error));
+    return result.reply.value_or(simdesk::Reply{.outcome = simdesk::Outcome::no_window});
+  }
+};
+
+TEST_F(SimdeskOsBackend, PowerCallsWorkOnTheActiveSchemeAndLogTheirGuids) {
+  arrange([](DeskState& s) { s.schemes[0].settings["lid"].dc_unreadable = true; });
+  std::optional<os::Guid> scheme = os::power_get_active_scheme();
+  ASSERT_EQ(scheme, kBalanced);
+  EXPECT_EQ(
+      os::power_read_ac(*scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, os::GUID_POWERBUTTON_ACTION), 3u);
+  EXPECT_EQ(
+      os::power_read_dc(*scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, os::GUID_SLEEPBUTTON_ACTION), 2u);
+  EXPECT_EQ(os::power_read_dc(*scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, os::GUID_LIDCLOSE_ACTION),
+            std::nullopt);
+  os::power_write_dc(*scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, os::GUID_LIDCLOSE_ACTION, 0);
+  os::power_write_ac(*scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, os::GUID_POWERBUTTON_ACTION, 0);
+  EXPECT_EQ(state().schemes[0].settings["power_button"], (simdesk::PowerValue{.ac = 0, .dc = 1}));
+  EXPECT_EQ(state().schemes[0].settings["lid"].dc, 0u);
+  const std::vector<json> log = calls();
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[0]["call"], "power_get_active_scheme");
+  EXPECT_EQ(log[0]["result"], simdesk::kBalancedSchemeGuid);
+  EXPECT_EQ(log[3]["args"], json({simdesk::kBalancedSchemeGuid, simdesk::kSystemButtonSubgroup,
+                                  simdesk::kLidGuid}));
+  EXPECT_EQ(log[3]["result"], "failed");
+  EXPECT_EQ(log[5]["call"], "power_write_ac");
+  EXPECT_EQ(log[5]["args"], json({simdesk::kBalancedSchemeGuid, simdesk::kSystemButtonSubgroup,
+                                  simdesk::kPowerButtonGuid, 0}));
+  arrange([](DeskState& s) { s.active_scheme.reset(); });
+  EXPECT_EQ(os::power_get_active_scheme(), std::nullopt);
+}
+
+TEST_F(SimdeskOsBackend, SystemSoundsMuteNeedsComOnTheCallingThread) {
+  EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt);
+  os::com_initialize();
+  std::thread([] { EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt); }).join();
+  EXPECT_EQ(os::set_system_sounds_mute(true), false);
+  EXPECT_EQ(os::set_system_sounds_mute(true), true);
+  os::com_uninitialize();
+  EXPECT_EQ(os::set_system_sounds_mute(false), std::nullopt);
+  DeskState after = state();
+  EXPECT_TRUE(simdesk::find_system_sounds(after)->muted);
+}
+
+TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
+  arrange([](DeskState& s) { s.screen_width = 1366; });
+  EXPECT_EQ(os::screen_width(), 1366);
+  EXPECT_EQ(os::screen_height(), 1080);
+  os::clip_cursor({683, 540, 684, 541});
+  os::show_cursor(false);
+  EXPECT_TRUE(os::get_beep());
+  os::set_beep(false);
+  os::set_thread_execution_state(0x80000003);
+  DeskState locked = state();
+  EXPECT_EQ(locked.clip, (simdesk::ClipRect{683, 540, 684, 541}));
+  EXPECT_EQ(locked.cursor_display_count, -1);
+  EXPECT_FALSE(locked.beep);
+  EXPECT_EQ(locked.execution_state, 0x80000003u);
+  os::clip_cursor_none();
+  os::show_cursor(true);
+  EXPECT_EQ(state().clip, std::nullopt);
+  EXPECT_EQ(state().cursor_display_count, 0);
+  std::vector<std::string> names;
+  for (const json& call : calls()) names.push_back(call["call"]);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"screen_width", "screen_height", "clip_cursor", "show_cursor",
+                                      "get_beep", "set_beep", "set_thread_execution_state",
+                                      "clip_cursor_none", "show_cursor"}));
+  EXPECT_EQ(calls()[2]["args"], json({683, 540, 684, 541}));
+  EXPECT_EQ(calls()[6]["args"], json({0x80000003u}));
+  EXPECT_EQ(calls()[6]["thread"], os::current_thread_id());
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(DeskState&)> arrange;
+  std::function<bool()> call;  // answers whether the call took effect
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SimdeskOsFaults : public SimdeskOsBackend, public testing::WithParamInterface<FaultCase> {};
+
+// Each arranged fault makes its call fail, and only that call; run on a thread of its own, so
+// that whatever it registered goes when the thread ends.
+TEST_P(SimdeskOsFaults, ArrangedFaultMakesTheCallFail) {
+  bool without = false;
+  bool with = true;
+  std::thread([&] { without = GetParam().call(); }).join();
+  arrange(GetParam().arrange);
+  std::thread([&] { with = GetParam().call(); }).join();
+  EXPECT_TRUE(without);
+  EXPECT_FALSE(with);
+}
+
+// A class stays registered until the process ends, so each try registers a class of its own.
+bool window_with_notification() {
+  static int tries = 0;
+  std::string name = "SimdeskTestClass" + std::to_string(++tries);
+  std::u16string class_name(name.begin(), name.end());
+  os::register_session_window_class(class_name);
+  os::WindowHandle window = os::create_message_window(class_name);
+  os::register_session_notification(window);
+  bool notified = window != nullptr && simdesk::query_status(desk()).has_value();
+  if (window != nullptr) {
+    os::unregister_session_notification(window);
+    os::destroy_window(window);
+  }
+  return notified;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimdeskOsFaults,
+    testing::Values(
+        FaultCase{"KeyboardHook", [](DeskState& s) { s.faults.insert("keyboard-hook"); },
+                  [] {
+                    os::install_keyboard_hook();
+                    return simdesk::query_status(desk()).value_or(
+                               json{{"keyboard_hook", nullptr}})["keyboard_hook"] != nullptr;
+                  }},
+        FaultCase{"MouseHook", [](DeskState& s) { s.faults.insert("mouse-hook"); },
+                  [] {
+                    os::install_mouse_hook();
+                    return simdesk::query_status(desk()).value_or(
+                               json{{"mouse_hook", nullptr}})["mouse_hook"] != nullptr;
+                  }},
+        FaultCase{"WindowClass", [](DeskState& s) { s.faults.insert("window-class"); },
+                  window_with_notification},
+        FaultCase{"CreateWindow", [](DeskState& s) { s.faults.insert("create-window"); },
+                  window_with_notification},
+        FaultCase{"SessionNotification",
+                  [](DeskState& s) { s.faults.insert("session-notification"); },
+                  window_with_notification},
+        FaultCase{"TakenHotKey", [](DeskState& s) { s.taken_hotkeys.insert(0xB3); },
+                  [] {
+                    os::register_hotkey(1003, os::MOD_NOREPEAT, 0xB3);
+                    return simdesk::read_calls(desk()).back()["result"] == true;
+                  }},
+        FaultCase{"BeepRead", [](DeskState& s) { s.faults.insert("beep-read"); },
+                  [] { return os::get_beep(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The agent's hook thread, reduced to the calls it makes: hooks, a hot key, the session window,
+// then the message loop, discarding WM_HOTKEY as the agent does.
+class HookThread {
+ public:
+  HookThread() {
+    thread_ = std::thread([this] {
+      os::install_keyboard_hook();
+      os::install_mouse_hook();
+      os::register_hotkey(1003, os::MOD_NOREPEAT, 0xB3);
+      os::register_session_window_class(agent::kSessionWindowClass);
+      os::WindowHandle window = os::create_message_window(agent::kSessionWindowClass);
+      os::register_session_notification(window);
+      id_promise_.set_value(os::current_thread_id());
+      os::Message message;
+      while ((result_ = os::get_message(message)) > 0) {
+        if (message.message == os::WM_HOTKEY) {
+          ++hotkeys_;
+          continue;
+        }
+        os::translate_and_dispatch(message);
+      }
+      os::unregister_session_notification(window);
+      os::destroy_window(window);
+      os::unregister_hotkey(1003);
+    });
+    id_ = id_promise_.get_future().get();
+  }
+  ~HookThread() {
+    if (thread_.joinable()) stop();
+  }
+  std::uint32_t id() const { return id_; }
+  int stop() {
+    os::post_quit(id_);
+    thread_.join();
+    return result_;
+  }
+  int hotkeys() const { return hotkeys_; }
+
+ private:
+  std::promise<std::uint32_t> id_promise_;
+  std::uint32_t id_ = 0;
+  int result_ = 1;
+  int hotkeys_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(SimdeskOsBackend, HookProceduresRunWithTheWindowsArgumentsAndPostQuitEndsTheLoop) {
+  HookThread hooks;
+  EXPECT_EQ(send("key 65 down").outcome, simdesk::Outcome::swallowed);
+  EXPECT_EQ(send("key 66 up sys").outcome, simdesk::Outcome::passed);
+  EXPECT_EQ(send("mouse move").outcome, simdesk::Outcome::swallowed);
+  EXPECT_EQ(send("mouse x1 down").outcome, simdesk::Outcome::passed);
+  EXPECT_EQ(send("key 179 down").outcome, simdesk::Outcome::hotkey);
+  EXPECT_EQ(send("session unlock").outcome, simdesk::Outcome::window);
+  EXPECT_EQ(send("session lock").outcome, simdesk::Outcome::window);
+  std::vector<ProcCall> expected = {{"keyboard", 0, os::WM_KEYDOWN, 65, false},
+                                    {"keyboard", 0, os::WM_SYSKEYUP, 66, false},
+                                    {"mouse", 0, os::WM_MOUSEMOVE, 0, false},
+                                    {"mouse", 0, os::WM_XBUTTONDOWN, 0, false},
+                                    {"keyboard", 0, os::WM_KEYDOWN, 0xB3, false},
+                                    {"window", 0, 8, os::WM_WTSSESSION_CHANGE, false},
+                                    {"window", 0, 7, os::WM_WTSSESSION_CHANGE, false}};
+  EXPECT_EQ(take_proc_calls(), expected);
+  EXPECT_EQ(hooks.stop(), 0);
+  EXPECT_EQ(hooks.hotkeys(), 1);
+  // With the thread gone so are its hooks, hot key and window.
+  EXPECT_EQ(send("key 65 down"), (simdesk::Reply{.outcome = simdesk::Outcome::passed}));
+  EXPECT_EQ(send("session lock").outcome, simdesk::Outcome::no_window);
+  EXPECT_TRUE(take_proc_calls().empty());
+}
+
+TEST_F(SimdeskOsBackend, SentButtonDownComesBackThroughTheMouseHookAsInjected) {
+  HookThread hooks;
+  os::send_mouse_button_down(1);
+  os::send_mouse_button_down(0);
+  ASSERT_TRUE(simdesk::wait_delivered(desk(), 2, std::chrono::seconds(10)));
+  EXPECT_EQ(simdesk::read_delivered(desk()),
+            (std::vector<std::string>{"mouse right down injected", "mouse left down injected"}));
+  EXPECT_EQ(take_proc_calls(), (std::vector<ProcCall>{{"mouse", 0, os::WM_RBUTTONDOWN, 0, true},
+                                                      {"mouse", 0, os::WM_LBUTTONDOWN, 0, true}}));
+}
+
+TEST_F(SimdeskOsBackend, PostQuitToAThreadWithoutQueueIsRefused) {
+  os::post_quit(1);
+  EXPECT_EQ(calls().back()["result"], false);
+}
+
+TEST_F(SimdeskOsBackend, AfterInitProcessABrokenPipeIsAFailedWriteNotTheEnd) {
+  os::init_process();
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  EXPECT_EQ(::write(fds[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  ::close(fds[1]);
+}
+
+}  // namespace
