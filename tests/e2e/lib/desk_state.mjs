@@ -1,0 +1,55 @@
+// What a lock must do to the stand-in desktop's settings, and what "restored" means.
+import assert from 'node:assert/strict';
+
+const ES_CONTINUOUS = 0x80000000;
+const ES_SYSTEM_REQUIRED = 0x1;
+const ES_DISPLAY_REQUIRED = 0x2;
+const AWAKE = ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED;
+
+const activeScheme = (state) =>
+  state.power.schemes.find((scheme) => scheme.guid === state.power.active_scheme);
+
+const defaultEndpoint = (state) =>
+  state.audio.endpoints.find((endpoint) => endpoint.name === state.audio.default_endpoint);
+
+// Settings a lock changes, apart from the execution state; compared whole after an unlock.
+const lasting = (state) => ({
+  power: state.power,
+  beep: state.beep,
+  audio: state.audio,
+  cursor: state.cursor,
+});
+
+export function assertLocked(state, before) {
+  const actions = Object.entries(activeScheme(state).settings)
+    .flatMap(([name, { ac, dc }]) => [[`${name} ac`, ac], [`${name} dc`, dc]]);
+  assert.equal(actions.length, 6, 'the power button, sleep button and lid, on AC and DC');
+  for (const [name, value] of actions) assert.equal(value, 0, `${name} does nothing while locked`);
+  assert.equal(state.beep, false, 'the system beep is off');
+  const sessions = defaultEndpoint(state).sessions;
+  const beforeSessions = defaultEndpoint(before).sessions;
+  for (const [index, session] of sessions.entries()) {
+    const expected = session.system_sounds ? true : beforeSessions[index].muted;
+    assert.equal(session.muted, expected, `${session.name} muted`);
+  }
+  const { width, height } = state.screen;
+  const x = Math.floor(width / 2);
+  const y = Math.floor(height / 2);
+  assert.deepEqual(state.cursor.clip, { left: x, top: y, right: x + 1, bottom: y + 1 },
+    'the cursor is held in the centre of the primary screen');
+  assert.equal(state.cursor.shown, false, 'the cursor is hidden');
+  const wanted = (ES_CONTINUOUS | AWAKE) >>> 0;
+  assert.equal((state.execution_state & wanted) >>> 0, wanted,
+    'the system and the display are kept awake');
+}
+
+export function assertRestored(state, before) {
+  assert.deepEqual(lasting(state), lasting(before), 'every setting is back as it was');
+  assert.equal(state.execution_state & AWAKE, 0, 'the system may sleep again');
+}
+
+// Diagnostic mode changes nothing at all (the listening agent itself aside).
+export function assertUntouched(state, before) {
+  const settings = ({ agent, ...rest }) => rest;
+  assert.deepEqual(settings(state), settings(before), 'diagnostic mode leaves every setting alone');
+}

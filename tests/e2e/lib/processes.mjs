@@ -1,0 +1,117 @@
+// Child processes of a scenario: each one in a process group of its own, its output in a log file,
+// and a marker in its environment so that everything it starts in turn can be found and ended.
+import { spawn, execFile } from 'node:child_process';
+import { openSync, closeSync, readdirSync, readFileSync } from 'node:fs';
+import { delay, waitFor } from './wait.mjs';
+
+export const MARKER_VARIABLE = 'SPARVEL_E2E_RUN';
+
+// Starts a program in a new process group, standard output and error appended to `logPath`.
+export function startGroup(command, args, { env, logPath, extraFds = [] }) {
+  const log = openSync(logPath, 'a');
+  try {
+    const child = spawn(command, args, {
+      env,
+      detached: true,
+      stdio: ['ignore', log, log, ...extraFds],
+    });
+    child.exited = new Promise((resolve) => {
+      child.once('exit', (code, signal) => resolve({ code, signal }));
+      child.once('error', (error) => resolve({ code: null, signal: null, error }));
+    });
+    return child;
+  } finally {
+    closeSync(log);
+  }
+}
+
+const isRunning = (child) => child.exitCode === null && child.signalCode === null;
+
+// Ends a group started by startGroup: SIGTERM to the whole group, SIGKILL if it lingers.
+export async function endGroup(child, graceMs = 3000) {
+  if (!child || !child.pid) return;
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {
+      // The group is already gone.
+    }
+    if (!isRunning(child)) return;
+    await Promise.race([child.exited, delay(graceMs)]);
+    if (!isRunning(child)) return;
+  }
+}
+
+// Every /proc entry as {pid, comm, state, ppid}.
+export function processTable() {
+  const table = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      const comm = stat.slice(stat.indexOf('(') + 1, close);
+      const [state, ppid] = stat.slice(close + 2).split(' ');
+      table.push({ pid: Number(name), comm, state, ppid: Number(ppid) });
+    } catch {
+      // The process ended while the table was read.
+    }
+  }
+  return table;
+}
+
+// Live (not zombie) children of `parent` whose command name is `comm`.
+export const liveChildren = (parent, comm) =>
+  processTable().filter((p) => p.ppid === parent && p.comm === comm && p.state !== 'Z');
+
+export function isAlive(pid) {
+  const entry = processTable().find((p) => p.pid === pid);
+  return Boolean(entry) && entry.state !== 'Z';
+}
+
+// Processes whose environment carries this run's marker: everything the scenario started.
+export function markedProcesses(marker) {
+  const needle = `${MARKER_VARIABLE}=${marker}\0`;
+  return processTable().filter((p) => {
+    if (p.pid === process.pid) return false;
+    try {
+      return readFileSync(`/proc/${p.pid}/environ`, 'latin1').includes(needle);
+    } catch {
+      return false;
+    }
+  });
+}
+
+export async function endMarked(marker) {
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    const left = markedProcesses(marker).filter((p) => p.state !== 'Z');
+    if (left.length === 0) return;
+    for (const p of left) {
+      try {
+        process.kill(p.pid, signal);
+      } catch {
+        // Already gone.
+      }
+    }
+    await waitFor('marked processes to end', () => markedProcesses(marker).every((p) => p.state === 'Z'), {
+      timeoutMs: 3000,
+    }).catch(() => {});
+  }
+}
+
+// Runs a short command and resolves with its standard output (a Buffer when `binary`); rejects on
+// a non-zero exit.
+export function run(command, args, { env, timeoutMs = 20000, binary = false } = {}) {
+  const options = { env, timeout: timeoutMs, maxBuffer: 64 << 20, encoding: binary ? 'buffer' : 'utf8' };
+  return new Promise((resolve, reject) => {
+    execFile(command, args, options, (error, stdout, stderr) => {
+      if (error) {
+        error.message += `\n${command} ${args.join(' ')}\nstdout: ${stdout}\nstderr: ${stderr}`;
+        error.stdout = stdout;
+        reject(error);
+      } else {
+        resolve(stdout);
+      }
+    });
+  });
+}
