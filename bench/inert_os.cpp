@@ -1,0 +1,63 @@
+// An inert backend for os.h: the hook benchmarks call the agent's portable procedures in-process,
+// where nothing may reach a desktop. Every call does nothing and answers the neutral value.
+#include "agent/os.h"
+
+namespace os {
+
+void init_process() {}
+std::uint32_t current_thread_id() {
+  return 1;
+}
+void install_keyboard_hook() {}
+void install_mouse_hook() {}
+void register_hotkey(int, std::uint32_t, std::uint32_t) {}
+void unregister_hotkey(int) {}
+void register_session_window_class(const std::u16string&) {}
+WindowHandle create_message_window(const std::u16string&) {
+  return nullptr;
+}
+void register_session_notification(WindowHandle) {}
+void unregister_session_notification(WindowHandle) {}
+void destroy_window(WindowHandle) {}
+std::int64_t default_window_proc(WindowHandle, std::uint32_t, std::uint64_t, std::int64_t) {
+  return 0;
+}
+int get_message(Message&) {
+  return 0;
+}
+void translate_and_dispatch(const Message&) {}
+void post_quit(std::uint32_t) {}
+std::optional<Guid> power_get_active_scheme() {
+  return std::nullopt;
+}
+std::optional<std::uint32_t> power_read_ac(const Guid&, const Guid&, const Guid&) {
+  return std::nullopt;
+}
+std::optional<std::uint32_t> power_read_dc(const Guid&, const Guid&, const Guid&) {
+  return std::nullopt;
+}
+void power_write_ac(const Guid&, const Guid&, const Guid&, std::uint32_t) {}
+void power_write_dc(const Guid&, const Guid&, const Guid&, std::uint32_t) {}
+void power_set_active_scheme(const Guid&) {}
+void com_initialize() {}
+void com_uninitialize() {}
+std::optional<bool> set_system_sounds_mute(bool) {
+  return std::nullopt;
+}
+bool get_beep() {
+  return false;
+}
+void set_beep(bool) {}
+std::int32_t screen_width() {
+  return 1920;
+}
+std::int32_t screen_height() {
+  return 1080;
+}
+void clip_cursor(const Rect&) {}
+void clip_cursor_none() {}
+void show_cursor(bool) {}
+void set_thread_execution_state(std::uint32_t) {}
+void send_mouse_button_down(std::uint8_t) {}
+
+}  // namespace os
