@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using bridge::KeyPair;
 using bridge_test::agent_recorded;
 using bridge_test::eventually;
-using bridge_test::keys_after_drain;
 using bridge_test::page;
 
 struct ToolResult {
@@ -96,7 +95,8 @@ TEST_F(RealAgent, LockTwiceStartsOneAgentAndUnlockReturnsWithEverythingRestored)
   ASSERT_EQ(tool("wait-hooks 20").status, 0);
   EXPECT_EQ(show()["power"]["schemes"][0]["settings"]["lid"]["ac"], 0);
   EXPECT_EQ(tool("key 65 down").output, "swallowed\n");
-  EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{65, true}}));
+  // The agent reports the key from a thread of its own, after the tool has its answer.
+  EXPECT_TRUE(eventually([] { return page().keys() == std::vector<KeyPair>{{65, true}}; }));
 
   bridge::stop_agent();
   EXPECT_TRUE(restored()) << show();
@@ -114,7 +114,8 @@ TEST_F(RealAgent, DiagnosticSwitchAndCurrentDirectoryReachTheAgent) {
 
   ASSERT_EQ(tool("wait-hooks 20").status, 0);
   EXPECT_EQ(tool("key 66 down").output, "passed\n");
-  EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{66, true}}));
+  // The agent reports the key from a thread of its own, after the tool has its answer.
+  EXPECT_TRUE(eventually([] { return page().keys() == std::vector<KeyPair>{{66, true}}; }));
   EXPECT_EQ(show()["power"], before_["power"]);
   bridge::stop_agent();
   EXPECT_TRUE(restored()) << show();
@@ -127,7 +128,10 @@ TEST_F(RealAgent, SessionLockSendsOneAutoUnlockAndStopsTheAgent) {
   EXPECT_TRUE(eventually([] { return !agent_recorded(); }));
   EXPECT_TRUE(eventually([&] { return restored(); }));
   bridge::stop_agent();
-  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 1u);
+  std::vector<bridge_test::Emitted> events = page().events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, bridge::kAutoUnlockEvent);
+  EXPECT_EQ(events[0].payload, "null");
 }
 
 TEST_F(RealAgent, TwoSessionLocksSendTwoAutoUnlocksAndStopTheAgentOnce) {
