@@ -6,11 +6,14 @@ import os
 import queue
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.error
+import urllib.request
 
 WAIT = float(os.environ.get("TOOLKIT_TEST_WAIT", "30"))  # seconds; generous for a loaded machine
 PROBE = sys.argv[1]
@@ -94,7 +97,8 @@ class Probe:
 
 
 def window_id():
-    found = wait_until(lambda: x("xdotool", "search", "--name", "^Probe Window$").split())
+    found = wait_until(
+        lambda: x("xdotool", "search", "--onlyvisible", "--name", "^Probe Window$").split())
     return found[0] if found else None
 
 
@@ -286,6 +290,48 @@ def test_failed_starts():
         check(code == 101 and message in stderr, f"{extra}: exit {code}, stderr {stderr!r}")
 
 
+def webdriver(method, url, body=None):
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(url, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, timeout=WAIT) as response:
+            return json.loads(response.read()).get("value")
+    except urllib.error.HTTPError as error:
+        return json.loads(error.read()).get("value")
+    except (urllib.error.URLError, OSError) as error:
+        return {"error": str(error)}
+
+
+def free_port():
+    with socket.socket() as probe_socket:
+        probe_socket.bind(("127.0.0.1", 0))
+        return probe_socket.getsockname()[1]
+
+
+def test_automation():
+    port = free_port()
+    driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=ENV,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    root = f"http://127.0.0.1:{port}"
+    try:
+        wait_until(lambda: "ready" in str(webdriver("GET", root + "/status")))
+        options = {"webkitgtk:browserOptions": {"binary": PROBE, "args": []}}
+        session = webdriver("POST", root + "/session", {"capabilities": {"alwaysMatch": options}})
+        session_id = session.get("sessionId") if isinstance(session, dict) else None
+        if not check(session_id, f"WebKitWebDriver starts a session: {session}"):
+            return
+        base = f"{root}/session/{session_id}"
+        check(webdriver("GET", base + "/url") == "app://localhost/index.html", "driver sees the page")
+        script = "arguments[0](window.__SPARVEL_TOOLKIT__.label)"
+        check(webdriver("POST", base + "/execute/async", {"script": script, "args": []}) == "main",
+              "driver drives the real window's web view")
+        webdriver("DELETE", base)
+    finally:
+        driver.terminate()
+        driver.wait()
+
+
 def start_display(tmp):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -333,6 +379,7 @@ def main():
         check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
         test_close_and_restart()
         test_failed_starts()
+        test_automation()
     finally:
         if probe:
             probe.stop()

@@ -17,8 +17,11 @@ namespace {
 
 constexpr int kFailureExitCode = 101;
 
-// WebKitWebDriver starts the program with "--automation" among its arguments.
+// WebKitWebDriver starts the program with WEBKIT_INSPECTOR_SERVER naming its endpoint; a program
+// may also be started with "--automation" by hand.
 bool automation_requested() {
+  const char* endpoint = std::getenv("WEBKIT_INSPECTOR_SERVER");
+  if (endpoint && *endpoint) return true;
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::size_t start = 0;
