@@ -135,6 +135,8 @@ def test_start(probe, win):
     check(size_fixed(win), "not resizable")
     check("Icon (2 x 2)" in x("xprop", "-id", win, "_NET_WM_ICON"), "default window icon")
     check("FULLSCREEN" not in state(win) and "ABOVE" not in state(win), "plain window state")
+    active = lambda: hex(int(win)) in x("xprop", "-root", "_NET_ACTIVE_WINDOW")
+    check(wait_until(active), "the window has the focus")
 
 
 def test_invoke(probe):
@@ -160,6 +162,7 @@ def test_invoke(probe):
         ({"method": "scaleFactor"}, True, 1),
         ({"method": "isVisible"}, True, True),
         ({"method": "isResizable"}, True, False),
+        ({"cmd": "tray.new"}, False, "tray.new is not implemented by this toolkit"),
     ]
     for number, (step, ok, expected) in enumerate(cases):
         answer = probe.step(f"invoke-{number}", **step)
@@ -177,6 +180,10 @@ def test_events(probe):
     probe.send('thread-emit bad.name 1')
     refused = probe.wait_line(lambda l: l.startswith("EMITTED bad.name"))
     check(refused and "alphanumeric" in refused, f"bad event name refused: {refused}")
+    emitted = probe.step("page-emit", cmd="event.emit", args={"event": "probe-event", "payload": 7})
+    check(emitted.get("ok"), f"the page emits: {emitted}")
+    event = probe.report(lambda r: r.get("kind") == "event")
+    check(event and event["payload"] == 7, f"the page's own event arrives: {event}")
     check(probe.step("unlisten", unlisten=True).get("ok"), "unlisten answered")
     probe.send('thread-emit probe-event {"n": 2}')
     probe.send('thread-emit probe-other {"n": 3}')

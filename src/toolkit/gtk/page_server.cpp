@@ -1,4 +1,6 @@
 // The local origin: every request is answered from the page files, never from disk.
+#include <exception>
+
 #include "toolkit/access.h"
 #include "toolkit/gtk/state.h"
 #include "toolkit/page_paths.h"
@@ -32,10 +34,7 @@ void finish_with(WebKitURISchemeRequest* request, ServedFile found,
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-}  // namespace
-
-void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& state = *static_cast<const App::State*>(data);
+void serve(WebKitURISchemeRequest* request, const App::State& state) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = percent_decode(raw_path ? raw_path : "");
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -44,6 +43,16 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
   auto found = resolve_page_file(*state.config.page_files, path);
   if (!found) return finish_not_found(request, path);
   finish_with(request, std::move(*found), state.config.csp);
+}
+
+}  // namespace
+
+void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  try {
+    serve(request, *static_cast<const App::State*>(data));
+  } catch (const std::exception& error) {
+    die(error.what());
+  }
 }
 
 }  // namespace toolkit::gtk

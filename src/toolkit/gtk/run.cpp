@@ -70,7 +70,12 @@ struct PendingEvent {
 
 gboolean on_event(gpointer data) {
   auto& pending = *static_cast<PendingEvent*>(data);
-  if (auto state = pending.state.lock()) deliver_event(*state, pending.event, pending.payload_json);
+  try {
+    if (auto state = pending.state.lock())
+      deliver_event(*state, pending.event, pending.payload_json);
+  } catch (const std::exception& error) {
+    die(error.what());
+  }
   return G_SOURCE_REMOVE;
 }
 
