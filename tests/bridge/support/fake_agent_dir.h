@@ -10,8 +10,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bridge/agent_control.h"
 #include "bridge/process.h"
 
 namespace bridge_test {
@@ -38,9 +40,16 @@ class FakeAgentDir {
     fs::create_directories(dir_);
     install();
   }
+  // An agent still recorded is stopped first. Windows keeps a program's file for a moment
+  // after its exit, so the removal is retried.
   ~FakeAgentDir() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    bridge::stop_agent();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      std::error_code ignored;
+      fs::remove_all(root_, ignored);
+      if (!fs::exists(root_, ignored)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   FakeAgentDir(const FakeAgentDir&) = delete;
   FakeAgentDir& operator=(const FakeAgentDir&) = delete;
