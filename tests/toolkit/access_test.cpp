@@ -5,7 +5,7 @@
 namespace toolkit {
 namespace {
 
-TEST(LocalOrigin, OnlyTheToolkitsOwnOriginCounts) {
+TEST(ToolkitLocalOrigin, OnlyTheToolkitsOwnOriginCounts) {
   struct Case {
     std::string uri;
     bool local;
@@ -28,7 +28,7 @@ TEST(LocalOrigin, OnlyTheToolkitsOwnOriginCounts) {
   for (const auto& c : cases) EXPECT_EQ(is_local_origin(c.uri), c.local) << c.uri;
 }
 
-TEST(CheckGrant, NeedsTheGrantTheWindowAndTheOrigin) {
+TEST(ToolkitCheckGrant, NeedsTheGrantTheWindowAndTheOrigin) {
   std::map<std::string, Grant> grants = {
       {"window.center", Grant{true, *parse_window_pattern("main")}},
       {"app.version", Grant{false, *parse_window_pattern("*")}},
@@ -54,7 +54,7 @@ TEST(CheckGrant, NeedsTheGrantTheWindowAndTheOrigin) {
   }
 }
 
-TEST(CheckGrant, RefusalNamesTheOperationAndItsPermission) {
+TEST(ToolkitCheckGrant, RefusalNamesTheOperationAndItsPermission) {
   auto refusal = check_grant({}, "window.set_size", RequestSource{"app://localhost/", "main"});
   ASSERT_TRUE(refusal);
   EXPECT_NE(refusal->find("window.set_size not allowed"), std::string::npos) << *refusal;

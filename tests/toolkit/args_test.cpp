@@ -13,7 +13,7 @@ Payload json_payload(const char* text) {
   return Payload{json::parse(text)};
 }
 
-TEST(DescribeJsonValue, NamesTheKindAndTheValue) {
+TEST(ToolkitDescribeJsonValue, NamesTheKindAndTheValue) {
   struct Case {
     const char* json_text;
     std::string description;
@@ -35,7 +35,7 @@ TEST(DescribeJsonValue, NamesTheKindAndTheValue) {
   }
 }
 
-TEST(ArgReader, ReadsStringsAndBooleansOfTheRightType) {
+TEST(ToolkitArgReader, ReadsStringsAndBooleansOfTheRightType) {
   Payload payload = json_payload(R"({"url": "", "visible": false, "app": 1, "extra": [1]})");
   ArgReader args(payload, "open_url");
   EXPECT_EQ(args.string("url"), "");
@@ -43,7 +43,7 @@ TEST(ArgReader, ReadsStringsAndBooleansOfTheRightType) {
   EXPECT_EQ(args.error(), "");
 }
 
-TEST(ArgReader, RejectsWithTheStandardTexts) {
+TEST(ToolkitArgReader, RejectsWithTheStandardTexts) {
   struct Case {
     const char* command;
     const char* key;
@@ -83,7 +83,7 @@ TEST(ArgReader, RejectsWithTheStandardTexts) {
   }
 }
 
-TEST(ArgReader, RejectsABytesPayload) {
+TEST(ToolkitArgReader, RejectsABytesPayload) {
   Payload payload{std::vector<std::uint8_t>{1, 2, 3}};
   ArgReader args(payload, "set_menu_visible");
   EXPECT_FALSE(args.boolean("visible"));
@@ -92,7 +92,7 @@ TEST(ArgReader, RejectsABytesPayload) {
             "expected a value for key visible but the IPC call used a bytes payload");
 }
 
-TEST(ArgReader, KeepsTheFirstFailure) {
+TEST(ToolkitArgReader, KeepsTheFirstFailure) {
   Payload payload = json_payload(R"({"b": 1})");
   ArgReader args(payload, "cmd");
   EXPECT_FALSE(args.string("a"));
@@ -100,7 +100,7 @@ TEST(ArgReader, KeepsTheFirstFailure) {
   EXPECT_EQ(args.error(), "invalid args `a` for command `cmd`: command cmd missing required key a");
 }
 
-TEST(CommandRequest, AnswersThePageExactlyOnce) {
+TEST(ToolkitCommandRequest, AnswersThePageExactlyOnce) {
   std::vector<Answer> answers;
   CommandRequest request("lock", Payload{}, AppHandle([](const auto&, const auto&) {}), Window(),
                          [&](Answer answer) { answers.push_back(std::move(answer)); });
@@ -114,7 +114,7 @@ TEST(CommandRequest, AnswersThePageExactlyOnce) {
   EXPECT_TRUE(request.answered());
 }
 
-TEST(CommandRequest, NotFoundTextCarriesTheNameAsSent) {
+TEST(ToolkitCommandRequest, NotFoundTextCarriesTheNameAsSent) {
   EXPECT_EQ(command_not_found_text("Lock "), "Command Lock  not found");
 }
 

@@ -5,7 +5,7 @@
 namespace toolkit {
 namespace {
 
-TEST(SemVer, ParsesAndPrints) {
+TEST(ToolkitSemVer, ParsesAndPrints) {
   struct Case {
     std::string text;
     bool valid;
@@ -27,7 +27,7 @@ TEST(SemVer, ParsesAndPrints) {
   EXPECT_EQ(std::tie(version.major, version.minor, version.patch), std::make_tuple(1u, 0u, 1u));
 }
 
-TEST(Url, ParsesAbsoluteAddresses) {
+TEST(ToolkitUrl, ParsesAbsoluteAddresses) {
   auto dev = parse_url("http://localhost:1420");
   ASSERT_TRUE(dev);
   EXPECT_EQ(dev->scheme, "http");
@@ -41,7 +41,7 @@ TEST(Url, ParsesAbsoluteAddresses) {
   }
 }
 
-TEST(WindowPattern, MatchesWholeNames) {
+TEST(ToolkitWindowPattern, MatchesWholeNames) {
   struct Case {
     std::string glob, name;
     bool matches;

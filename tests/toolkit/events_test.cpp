@@ -5,7 +5,7 @@
 namespace toolkit {
 namespace {
 
-TEST(EventName, LettersDigitsAndFourMarksOnly) {
+TEST(ToolkitEventName, LettersDigitsAndFourMarksOnly) {
   struct Case {
     std::string name;
     bool valid;
@@ -25,7 +25,7 @@ TEST(EventName, LettersDigitsAndFourMarksOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_event_name(c.name), c.valid) << c.name;
 }
 
-TEST(AppHandle, EmitsCompactJsonAndRefusesBadNames) {
+TEST(ToolkitAppHandle, EmitsCompactJsonAndRefusesBadNames) {
   std::vector<std::pair<std::string, std::string>> sent;
   AppHandle app([&](const std::string& event, const std::string& payload) {
     sent.emplace_back(event, payload);

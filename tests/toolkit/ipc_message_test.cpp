@@ -7,7 +7,7 @@ namespace {
 
 using json = nlohmann::json;
 
-TEST(ParseCall, ReadsJsonAndBytesPayloads) {
+TEST(ToolkitParseCall, ReadsJsonAndBytesPayloads) {
   auto with_args = parse_call(R"({"key":"k","cmd":"open_url","args":{"url":"x"}})");
   ASSERT_TRUE(with_args);
   EXPECT_EQ(with_args->key, "k");
@@ -24,7 +24,7 @@ TEST(ParseCall, ReadsJsonAndBytesPayloads) {
   EXPECT_EQ(*with_bytes->payload.bytes(), (std::vector<std::uint8_t>{0, 127, 255}));
 }
 
-TEST(ParseCall, RefusesMalformedCalls) {
+TEST(ToolkitParseCall, RefusesMalformedCalls) {
   const char* cases[] = {
       "",
       "not json",
@@ -41,14 +41,14 @@ TEST(ParseCall, RefusesMalformedCalls) {
   for (const char* text : cases) EXPECT_FALSE(parse_call(text)) << text;
 }
 
-TEST(EncodeAnswer, WrapsResolveAndReject) {
+TEST(ToolkitEncodeAnswer, WrapsResolveAndReject) {
   EXPECT_EQ(json::parse(encode_answer({true, "ok"})), json({{"ok", true}, {"value", "ok"}}));
   EXPECT_EQ(json::parse(encode_answer({true, nullptr})), json({{"ok", true}, {"value", nullptr}}));
   EXPECT_EQ(json::parse(encode_answer({false, "Command x not found"})),
             json({{"ok", false}, {"error", "Command x not found"}}));
 }
 
-TEST(RequestKey, IsLongAndDiffersBetweenRuns) {
+TEST(ToolkitRequestKey, IsLongAndDiffersBetweenRuns) {
   std::string first = make_request_key(), second = make_request_key();
   EXPECT_EQ(first.size(), 32u);
   EXPECT_NE(first, second);

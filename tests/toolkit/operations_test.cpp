@@ -8,7 +8,7 @@
 namespace toolkit {
 namespace {
 
-TEST(PermissionNames, FollowGroupAndOperation) {
+TEST(ToolkitPermissionNames, FollowGroupAndOperation) {
   EXPECT_EQ(allow_permission_name("window.center"), "window:allow-center");
   EXPECT_EQ(deny_permission_name("window.center"), "window:deny-center");
   EXPECT_EQ(allow_permission_name("window.set_always_on_top"), "window:allow-set-always-on-top");
@@ -17,7 +17,7 @@ TEST(PermissionNames, FollowGroupAndOperation) {
   EXPECT_EQ(allow_permission_name("app.version"), "app:allow-version");
 }
 
-TEST(Catalogue, DefaultSetsLeaveOutTheOperationsThatChangeTheWindow) {
+TEST(ToolkitCatalogue, DefaultSetsLeaveOutTheOperationsThatChangeTheWindow) {
   auto catalogue = default_permission_catalogue();
   auto defaults = resolve_permission(catalogue, "core:default");
   std::set<std::string> set(defaults.begin(), defaults.end());
@@ -38,7 +38,7 @@ TEST(Catalogue, DefaultSetsLeaveOutTheOperationsThatChangeTheWindow) {
   }
 }
 
-TEST(Catalogue, AllowAndDenyResolveToTheirOperation) {
+TEST(ToolkitCatalogue, AllowAndDenyResolveToTheirOperation) {
   auto catalogue = default_permission_catalogue();
   EXPECT_EQ(resolve_permission(catalogue, "window:allow-center"),
             std::vector<std::string>{"window.center"});
@@ -46,7 +46,7 @@ TEST(Catalogue, AllowAndDenyResolveToTheirOperation) {
   EXPECT_TRUE(resolve_permission(catalogue, "window:allow-fly").empty());
 }
 
-TEST(Catalogue, ADenyInsideASetRemovesTheOperation) {
+TEST(ToolkitCatalogue, ADenyInsideASetRemovesTheOperation) {
   auto catalogue = default_permission_catalogue();
   catalogue["mine:default"] = {"window:default", "window:deny-title", "window:allow-center"};
   auto allowed = resolve_permission(catalogue, "mine:default");
@@ -55,7 +55,7 @@ TEST(Catalogue, ADenyInsideASetRemovesTheOperation) {
   EXPECT_EQ(std::count(allowed.begin(), allowed.end(), "window.is_visible"), 1);
 }
 
-TEST(Operations, EveryNameIsKnownOnce) {
+TEST(ToolkitOperations, EveryNameIsKnownOnce) {
   std::set<std::string_view> names;
   for (const auto& info : all_operations())
     EXPECT_TRUE(names.insert(info.name).second) << info.name;

@@ -7,7 +7,7 @@
 namespace toolkit {
 namespace {
 
-TEST(CandidateKeys, FollowTheLocalOriginPathRules) {
+TEST(ToolkitCandidateKeys, FollowTheLocalOriginPathRules) {
   struct Case {
     std::string path;
     std::vector<std::string> keys;
@@ -23,7 +23,7 @@ TEST(CandidateKeys, FollowTheLocalOriginPathRules) {
   for (const auto& c : cases) EXPECT_EQ(candidate_keys(c.path), c.keys) << c.path;
 }
 
-TEST(PercentDecode, DecodesEscapesAndKeepsMalformedInput) {
+TEST(ToolkitPercentDecode, DecodesEscapesAndKeepsMalformedInput) {
   EXPECT_EQ(percent_decode("/a%20b.css"), "/a b.css");
   EXPECT_EQ(percent_decode("/%E2%9C%93"), "/\xE2\x9C\x93");
   EXPECT_EQ(percent_decode("/bad%2"), "/bad%2");
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
-TEST(ContentType, ByExtensionElseByContent) {
+TEST(ToolkitContentType, ByExtensionElseByContent) {
   struct Case {
     std::string key;
     std::string content;
@@ -74,7 +74,7 @@ class TablePages : public PageFiles {
   std::map<std::string, std::string> files_;
 };
 
-TEST(ResolvePageFile, ServesTheFirstKeyThatExists) {
+TEST(ToolkitResolvePageFile, ServesTheFirstKeyThatExists) {
   TablePages pages({{"/index.html", "<doc>"},
                     {"/assets/app.js", "js"},
                     {"/guide.html", "<guide>"},
@@ -100,7 +100,7 @@ TEST(ResolvePageFile, ServesTheFirstKeyThatExists) {
   EXPECT_EQ(resolve_page_file(pages, "/assets/app.js")->bytes, bytes_of("js"));
 }
 
-TEST(ResolvePageFile, AnswersNothingWithoutAnIndexToFallBackOn) {
+TEST(ToolkitResolvePageFile, AnswersNothingWithoutAnIndexToFallBackOn) {
   TablePages pages(std::map<std::string, std::string>{{"/app.js", "js"}});
   EXPECT_FALSE(resolve_page_file(pages, "/other"));
   EXPECT_TRUE(resolve_page_file(pages, "/app.js"));

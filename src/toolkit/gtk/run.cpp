@@ -120,7 +120,8 @@ std::string Builder::run(Config config) {
   int code = state->exit_code;
   state.reset();
   std::fflush(nullptr);
-  std::exit(code);
+  // Other threads of the program may still run: end without running static destructors.
+  _exit(code);
 }
 
 }  // namespace toolkit
