@@ -18,6 +18,7 @@ import urllib.request
 WAIT = float(os.environ.get("TOOLKIT_TEST_WAIT", "30"))  # seconds; generous for a loaded machine
 PROBE = sys.argv[1]
 failures = []
+started = []  # every probe process, stopped at the end whatever happened
 
 
 def check(condition, what):
@@ -46,6 +47,7 @@ class Probe:
         env = dict(ENV, **(extra_env or {}))
         self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=env)
+        started.append(self)
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -366,7 +368,6 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     tmp = tempfile.mkdtemp(prefix="toolkit-gtk-")
     xvfb, openbox, ENV = start_display(tmp)
-    probe = None
     try:
         wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         probe = Probe()
@@ -388,8 +389,8 @@ def main():
         test_failed_starts()
         test_automation()
     finally:
-        if probe:
-            probe.stop()
+        for each in started:
+            each.stop()
         for process in (openbox, xvfb):
             process.terminate()
             process.wait()
