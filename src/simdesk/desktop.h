@@ -54,6 +54,10 @@ class Desktop {
 
   const std::filesystem::path& dir() const { return dir_; }
 
+  // Gives the calling thread its message queue now, as PeekMessage does on Windows; every call
+  // below that needs one creates it too. Until then nothing can be posted to the thread.
+  void ensure_queue() { queue_of_current(); }
+
   // The calling thread becomes the hook's thread; a later install replaces the hook.
   void install_keyboard_hook(KeyboardProc proc);
   void install_mouse_hook(MouseProc proc);

@@ -68,6 +68,7 @@ MessageLoop::~MessageLoop() {
 
 void MessageLoop::run(LoopSetup setup) {
   std::uint32_t me = simdesk::current_thread_id();
+  desktop_.ensure_queue();
   if (setup.keyboard_hook) desktop_.install_keyboard_hook(keyboard);
   if (setup.mouse_hook) desktop_.install_mouse_hook(mouse);
   for (const simdesk::HotKey& h : setup.hotkeys) desktop_.register_hotkey(h.id, h.modifiers, h.vk);
