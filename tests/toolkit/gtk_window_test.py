@@ -212,6 +212,20 @@ def test_menu(probe):
         check(event == f"MENU-EVENT {item} main-thread=1", f"menu choice {path}: {event}")
 
 
+def test_menu_click(probe, win):
+    probe.send("where Help")
+    at = probe.wait_line(lambda l: l.startswith("AT "))
+    if not check(at and not at.startswith("AT -1"), f"the Help menu has a place: {at}"):
+        return
+    _, left, top = at.split()
+    x("xdotool", "windowactivate", "--sync", win)
+    x("xdotool", "mousemove", "--window", win, left, top, "click", "1")
+    time.sleep(0.5)
+    x("xdotool", "key", "Down", "Return")
+    event = probe.wait_line(lambda l: l.startswith("MENU-EVENT"))
+    check(event == "MENU-EVENT how_to_use main-thread=1", f"a real click on the menu: {event}")
+
+
 def test_refused(probe, win):
     before = (geometry(win), state(win), x("xprop", "-id", win, "WM_NAME"))
     for method, params in (("setSize", [200, 200]), ("setPosition", [5, 5]), ("setTitle", ["x"]),
@@ -380,6 +394,7 @@ def main():
             test_invoke(probe)
             test_events(probe)
             test_menu(probe)
+            test_menu_click(probe, win)
             test_refused(probe, win)
             test_window_operations(probe, win)
             test_foreign_page(probe, win)

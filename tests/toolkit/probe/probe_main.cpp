@@ -5,6 +5,7 @@
 //   menu-visible 0|1         hide or show the menu bar, then print the bar's items
 //   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
+//   where LABEL              print "AT x y", the centre of a menu-bar item in window coordinates
 //   foreign                  load a page of another origin into the window
 //   close                    close the window "main"
 #include <gtk/gtk.h>
@@ -175,6 +176,17 @@ void run_instruction(Probe& probe, const std::string& line) {
     GtkMenuItem* item = bar ? find_item(bar, rest) : nullptr;
     if (item) gtk_menu_item_activate(item);
     if (!item) say("NO-ITEM " + rest);
+  } else if (verb == "where") {
+    GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
+    GtkMenuItem* item = bar ? find_item(bar, rest) : nullptr;
+    int x = -1, y = -1;
+    if (item) {
+      GtkWidget* widget = GTK_WIDGET(item);
+      gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget),
+                                       gtk_widget_get_allocated_width(widget) / 2,
+                                       gtk_widget_get_allocated_height(widget) / 2, &x, &y);
+    }
+    say("AT " + std::to_string(x) + " " + std::to_string(y));
   } else if (verb == "foreign") {
     webkit_web_view_load_html(toolkit::gtk::native_web_view(probe.window),
                               std::string(probe::kForeignHtml).c_str(), "http://foreign.test/");
