@@ -2,129 +2,17 @@
 """The GTK backend through the probe program, under an Xvfb display and openbox that this script
 starts and stops itself. Usage: gtk_window_test.py PROBE"""
 import json
-import os
-import queue
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import urllib.error
-import urllib.request
 
-WAIT = float(os.environ.get("TOOLKIT_TEST_WAIT", "30"))  # seconds; generous for a loaded machine
-PROBE = sys.argv[1]
-failures = []
-started = []  # every probe process, stopped at the end whatever happened
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-def wait_until(predicate, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    return predicate()
-
-
-def x(*command):
-    return subprocess.run(command, capture_output=True, text=True, env=ENV).stdout
-
-
-class Probe:
-    def __init__(self, extra_env=None):
-        env = dict(ENV, **(extra_env or {}))
-        self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env)
-        started.append(self)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line.rstrip("\n"))
-
-    def send(self, line):
-        try:
-            self.process.stdin.write(line + "\n")
-            self.process.stdin.flush()
-        except BrokenPipeError:
-            check(False, f"the probe is still running to take: {line}")
-
-    def wait_line(self, predicate, timeout=WAIT):
-        for line in self.seen:
-            if predicate(line):
-                self.seen.remove(line)
-                return line
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                line = self.lines.get(timeout=0.1)
-            except queue.Empty:
-                continue
-            if predicate(line):
-                return line
-            self.seen.append(line)
-        return None
-
-    def report(self, predicate, timeout=WAIT):
-        def matches(line):
-            return line.startswith("REPORT ") and predicate(json.loads(line[7:]))
-        line = self.wait_line(matches, timeout)
-        return json.loads(line[7:]) if line else None
-
-    def step(self, step_id, **step):
-        step["id"] = step_id
-        self.send("step " + json.dumps(step))
-        answer = self.report(lambda r: r.get("kind") == "result" and r.get("id") == step_id)
-        check(answer is not None, f"step {step_id} answered")
-        return answer or {}
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-
-
-def window_id():
-    found = wait_until(
-        lambda: x("xdotool", "search", "--onlyvisible", "--name", "^Probe Window$").split())
-    return found[0] if found else None
-
-
-def state(win):
-    return x("xprop", "-id", win, "_NET_WM_STATE")
-
-
-def geometry(win):
-    info = {}
-    for line in x("xwininfo", "-id", win).splitlines():
-        key, _, value = line.strip().partition(":")
-        if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-            info[key.split()[-1]] = int(value)
-    return (info.get("X"), info.get("Y"), info.get("Width"), info.get("Height"))
-
-
-def size_fixed(win):
-    hints = x("xprop", "-id", win, "WM_NORMAL_HINTS")
-    return "maximum size: 400 by 460" in hints
-
-
-def frame(win):
-    return x("xprop", "-id", win, "_NET_FRAME_EXTENTS").split("=")[-1].strip()
-
+import probe_harness
+from probe_harness import (ENV, WAIT, Probe, check, failures, frame, free_port, geometry,
+                           size_fixed, started, start_display, state, wait_until, webdriver,
+                           window_id, x)
 
 def test_start(probe, win):
     ready = probe.report(lambda r: r.get("kind") == "ready")
@@ -313,25 +201,6 @@ def test_failed_starts():
         check(code == 101 and message in stderr, f"{extra}: exit {code}, stderr {stderr!r}")
 
 
-def webdriver(method, url, body=None):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(url, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(request, timeout=WAIT) as response:
-            return json.loads(response.read()).get("value")
-    except urllib.error.HTTPError as error:
-        return json.loads(error.read()).get("value")
-    except (urllib.error.URLError, OSError) as error:
-        return {"error": str(error)}
-
-
-def free_port():
-    with socket.socket() as probe_socket:
-        probe_socket.bind(("127.0.0.1", 0))
-        return probe_socket.getsockname()[1]
-
-
 def test_automation():
     port = free_port()
     driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=ENV,
@@ -339,7 +208,7 @@ def test_automation():
     root = f"http://127.0.0.1:{port}"
     try:
         wait_until(lambda: "ready" in str(webdriver("GET", root + "/status")))
-        options = {"webkitgtk:browserOptions": {"binary": PROBE, "args": []}}
+        options = {"webkitgtk:browserOptions": {"binary": probe_harness.PROBE, "args": []}}
         session = webdriver("POST", root + "/session", {"capabilities": {"alwaysMatch": options}})
         session_id = session.get("sessionId") if isinstance(session, dict) else None
         if not check(session_id, f"WebKitWebDriver starts a session: {session}"):
@@ -355,33 +224,11 @@ def test_automation():
         driver.wait()
 
 
-def start_display(tmp):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    number = number.decode().strip()
-    env = dict(os.environ, DISPLAY=":" + number, XDG_DATA_HOME=tmp + "/data",
-               XDG_CACHE_HOME=tmp + "/cache", XDG_CONFIG_HOME=tmp + "/config", HOME=tmp)
-    ready = lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0
-    wait_until(ready)
-    openbox = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    return xvfb, openbox, env
-
-
 def main():
-    global ENV
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     tmp = tempfile.mkdtemp(prefix="toolkit-gtk-")
-    xvfb, openbox, ENV = start_display(tmp)
+    probe_harness.PROBE = sys.argv[1]
+    xvfb, openbox = start_display(tmp)
     try:
         wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         probe = Probe()
