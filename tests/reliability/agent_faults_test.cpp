@@ -1,0 +1,156 @@
+// Faults of the agent itself: killed during a lock (the main program's side must stay usable),
+// and its output closed or broken (it must go on blocking until its input ends).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <ostream>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "bridge/agent_control.h"
+#include "rel_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t recorded_agent() {
+  auto agent = bridge::AGENT->lock();
+  return agent->has_value() ? static_cast<pid_t>((*agent)->process.get()) : -1;
+}
+
+bool key_lines_delivered(const rel::Desk& desk) {
+  for (const std::string& line : desk.delivered()) {
+    if (line.rfind("key ", 0) == 0) return true;
+  }
+  return false;
+}
+
+TEST(AgentKilled, MainProgramStaysUsableAndTheNextLockStartsAFreshAgent) {
+  rel::Desk desk;
+  rel::PageSink& page = rel::page();
+  bridge::start_agent();
+  ASSERT_TRUE(desk.wait_hooks());
+  const pid_t first = recorded_agent();
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(desk.key(65)->outcome, simdesk::Outcome::swallowed);
+  // The cursor is confined last, after the hooks: from then on every setting is changed.
+  ASSERT_TRUE(rel::eventually([&] { return desk.state().clip.has_value(); }));
+
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  // Input is no longer blocked; the power actions stay at "do nothing", as a killed agent leaves
+  // them, and so do the beep and the mute it had changed.
+  ASSERT_TRUE(rel::eventually([&] { return !desk.hooks_listening(); }));
+  auto after_kill = desk.key(66);
+  ASSERT_TRUE(after_kill);
+  EXPECT_EQ(after_kill->outcome, simdesk::Outcome::passed);
+  EXPECT_TRUE(desk.power_actions_zero());
+
+  // The page still gets key events through the forwarder, and a lock starts nothing while the
+  // stale record stands.
+  bridge::offer_key({4242, true});
+  EXPECT_TRUE(rel::eventually([&] {
+    auto keys = page.keys();
+    return !keys.empty() && keys.back() == bridge::KeyPair{4242, true};
+  }));
+  bridge::start_agent();
+  EXPECT_EQ(recorded_agent(), first);
+
+  // The unlock returns without waiting: the agent is gone.
+  auto unlock = std::async(std::launch::async, [] { bridge::stop_agent(); });
+  EXPECT_EQ(unlock.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(recorded_agent(), -1);
+  EXPECT_TRUE(desk.power_actions_zero());
+
+  bridge::start_agent();
+  ASSERT_TRUE(desk.wait_hooks());
+  const pid_t second = recorded_agent();
+  EXPECT_GT(second, 0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(desk.key(67)->outcome, simdesk::Outcome::swallowed);
+  bridge::stop_agent();
+  EXPECT_FALSE(desk.hooks_listening());
+  // The fresh agent found the killed one's values and so put those back: what a kill leaves
+  // changed stays changed (power actions at 0, beep off, System Sounds muted, the cursor's
+  // display count one below shown). Only the clip, which is removed, not restored, is gone.
+  EXPECT_TRUE(desk.power_actions_zero());
+  simdesk::DeskState state = desk.state();
+  EXPECT_FALSE(state.beep);
+  EXPECT_TRUE(state.endpoints.at(0).sessions.at(0).muted);
+  EXPECT_FALSE(state.clip.has_value());
+  EXPECT_EQ(state.cursor_display_count, -1);
+}
+
+// How the agent's standard output goes bad.
+enum class OutputFault { reader_closed_at_start, reader_closed_when_ready, closed_at_start };
+
+struct OutputCase {
+  const char* name;
+  OutputFault fault;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AgentOutputFault : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(AgentOutputFault, KeepsBlockingUntilItsInputEndsThenRestores) {
+  const OutputCase& c = GetParam();
+  rel::Desk desk;
+  int input[2], output[2];
+  ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  if (c.fault == OutputFault::closed_at_start) {
+    ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  }
+  std::string program = rel::sibling_program("sparvel-hook").string();
+  char* argv[] = {program.data(), nullptr};
+  pid_t agent = -1;
+  ASSERT_EQ(::posix_spawn(&agent, program.c_str(), &actions, nullptr, argv, environ), 0);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  if (c.fault != OutputFault::reader_closed_when_ready) ::close(output[0]);
+
+  ASSERT_TRUE(desk.wait_hooks());
+  if (c.fault == OutputFault::reader_closed_when_ready) ::close(output[0]);
+  // More keys than the agent's 256-pair queue holds: its reporter must keep draining it.
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    const std::uint32_t vk = 1 + (i / 2) % 254;
+    auto reply = desk.key(vk, i % 2 == 0);
+    ASSERT_TRUE(reply) << "event " << i;
+    ASSERT_EQ(reply->outcome, simdesk::Outcome::swallowed) << "event " << i;
+  }
+  EXPECT_FALSE(key_lines_delivered(desk));
+  EXPECT_TRUE(desk.power_actions_zero());
+  EXPECT_EQ(::waitpid(agent, nullptr, WNOHANG), 0) << "the agent ended while its input was open";
+
+  ::close(input[1]);
+  std::optional<int> status = rel::wait_exit(agent);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(desk.restored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AgentOutputFault,
+    testing::Values(OutputCase{"ReaderGoneBeforeReady", OutputFault::reader_closed_at_start},
+                    OutputCase{"ReaderGoneDuringTheLock", OutputFault::reader_closed_when_ready},
+                    OutputCase{"NoStandardOutputAtAll", OutputFault::closed_at_start}),
+    [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

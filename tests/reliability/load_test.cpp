@@ -1,0 +1,144 @@
+// Load: a flood of key events through the stand-in desktop during a diagnostic lock, and many
+// lock and unlock cycles through the bridge. Memory stays flat, pairs beyond the queues are
+// dropped rather than piled up, and no process, thread or descriptor is left behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "bridge/agent_control.h"
+#include "rel_support.h"
+
+namespace {
+
+using bridge::KeyPair;
+using namespace std::chrono_literals;
+
+constexpr std::size_t kFloodEvents = 100000;
+constexpr std::size_t kWarmUpEvents = 1000;
+constexpr std::size_t kCycles = 500;
+// Generous: the flood must not grow either process by anything like its size.
+constexpr std::size_t kRssSlackKib = 16 * 1024;
+
+pid_t recorded_agent() {
+  auto agent = bridge::AGENT->lock();
+  return agent->has_value() ? static_cast<pid_t>((*agent)->process.get()) : -1;
+}
+
+// In diagnostic mode a key reaches the application, or, for the sixteen grabbed keys' presses,
+// the agent's hot key; either way the delivered log has one line for it.
+void send_keys(const rel::Desk& desk, std::size_t count, std::size_t& reached) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto reply = desk.key(static_cast<std::uint32_t>(1 + (i / 2) % 254), i % 2 == 0);
+    if (!reply) continue;
+    reached +=
+        reply->outcome == simdesk::Outcome::passed || reply->outcome == simdesk::Outcome::hotkey
+            ? 1
+            : 0;
+  }
+}
+
+TEST(Load, FloodOfKeysInDiagnosticModeKeepsMemoryFlatAndDropsBeyondTheQueues) {
+  rel::Desk desk;
+  rel::PageSink& page = rel::page();
+  rel::set_env("SPARVEL_DIAG", "1");
+  bridge::start_agent();
+  ASSERT_TRUE(desk.wait_hooks());
+  const pid_t agent = recorded_agent();
+  ASSERT_GT(agent, 0);
+
+  std::size_t reached = 0;
+  send_keys(desk, kWarmUpEvents, reached);
+  ASSERT_TRUE(rel::eventually([&] { return page.keys().size() == kWarmUpEvents; }, 60s));
+  const std::size_t agent_before = rel::rss_kib(agent);
+  const std::size_t self_before = rel::rss_kib(::getpid());
+
+  // The page takes nothing during the flood: everything beyond the queues must be dropped.
+  page.hold();
+  const auto start = std::chrono::steady_clock::now();
+  send_keys(desk, kFloodEvents, reached);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::size_t agent_after = rel::rss_kib(agent);
+  const std::size_t self_after = rel::rss_kib(::getpid());
+  EXPECT_TRUE(desk.hooks_listening()) << "the agent stopped answering";
+  page.release();
+
+  EXPECT_EQ(reached, kWarmUpEvents + kFloodEvents);
+  EXPECT_EQ(desk.delivered().size(), kWarmUpEvents + kFloodEvents);
+  EXPECT_LT(agent_after, agent_before + kRssSlackKib);
+  EXPECT_LT(self_after, self_before + kRssSlackKib);
+
+  // One pair inside the held emission, 64 in the bridge's queue; beyond those, at most what was
+  // still on its way when the page let go: the agent's 256-pair queue, the pair its reporter
+  // holds, and a 64 KiB pipe of key lines of at least 34 bytes.
+  const auto after_flood = [&] { return page.keys().size() - kWarmUpEvents; };
+  const std::size_t in_flight = 256 + 1 + 65536 / 34 + 1;
+  ASSERT_TRUE(rel::eventually([&] { return after_flood() >= 65; }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LE(after_flood(), 65 + in_flight);
+
+  // The whole chain still answers: a key now reaches the page.
+  EXPECT_EQ(desk.key(250)->outcome, simdesk::Outcome::passed);
+  EXPECT_TRUE(rel::eventually([&] {
+    auto keys = page.keys();
+    return !keys.empty() && keys.back() == KeyPair{250, true};
+  }));
+  bridge::stop_agent();
+  EXPECT_TRUE(desk.restored());
+  std::printf(
+      "flood: %zu events in %.1f s; page got %zu of them; agent RSS %zu -> %zu KiB, "
+      "bridge RSS %zu -> %zu KiB\n",
+      kFloodEvents, seconds, after_flood() - 1, agent_before, agent_after, self_before, self_after);
+  rel::unset_env("SPARVEL_DIAG");
+}
+
+TEST(Load, FiveHundredLockAndUnlockCyclesLeaveNothingBehind) {
+  rel::Desk desk;
+  rel::PageSink& page = rel::page();
+  // One cycle first, so whatever is made once per process exists before the count.
+  bridge::start_agent();
+  bridge::stop_agent();
+  ASSERT_TRUE(rel::eventually([&] { return rel::holdings().children == 0; }));
+  const rel::Holdings before = [] {
+    rel::Holdings settled = rel::holdings();
+    rel::eventually([&] {
+      rel::Holdings now = rel::holdings();
+      bool same = now == settled;
+      settled = now;
+      return same;
+    });
+    return settled;
+  }();
+
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t swallowed = 0;
+  for (std::size_t cycle = 0; cycle < kCycles; ++cycle) {
+    bridge::start_agent();
+    if (cycle % 10 == 0) {
+      // Some cycles go all the way to a held lock and a swallowed key; the rest stop the agent
+      // wherever its start-up has got to.
+      ASSERT_TRUE(desk.wait_hooks()) << "cycle " << cycle;
+      auto reply = desk.key(65);
+      swallowed += reply && reply->outcome == simdesk::Outcome::swallowed ? 1 : 0;
+    }
+    bridge::stop_agent();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  EXPECT_EQ(swallowed, kCycles / 10);
+  EXPECT_TRUE(rel::eventually([&] { return rel::holdings() == before; }))
+      << rel::describe(rel::holdings()) << " against " << rel::describe(before);
+  EXPECT_TRUE(desk.restored());
+  EXPECT_FALSE(desk.hooks_listening());
+  EXPECT_EQ(recorded_agent(), -1);
+  EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), 0u);
+  std::printf("cycles: %zu in %.1f s; held %s before and after\n", kCycles, seconds,
+              rel::describe(before).c_str());
+}
+
+}  // namespace

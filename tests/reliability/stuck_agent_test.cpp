@@ -1,0 +1,90 @@
+// An agent that never exits after the stop: the thread that stops it waits, and nothing else
+// breaks. Its report lines still reach the page, other stops return at once, and the stand-in
+// desktop shows the hooks it still holds. A lock in that time waits for it to be gone rather
+// than start a second agent over the first one's settings.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "bridge/agent_control.h"
+#include "rel_support.h"
+
+namespace {
+
+using bridge::KeyPair;
+using namespace std::chrono_literals;
+
+pid_t recorded_agent() {
+  auto agent = bridge::AGENT->lock();
+  return agent->has_value() ? static_cast<pid_t>((*agent)->process.get()) : -1;
+}
+
+bool page_got(rel::PageSink& page, KeyPair key) {
+  return rel::eventually([&] {
+    auto keys = page.keys();
+    return !keys.empty() && keys.back() == key;
+  });
+}
+
+TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
+  rel::Desk desk;
+  rel::PageSink& page = rel::page();
+  rel::set_env("REL_FAKE_STUCK", "1");
+  const std::string fake = rel::sibling_program("rel_fake_agent").string();
+  bridge::start_agent_with([&] { return fake; });
+  ASSERT_TRUE(desk.wait_hooks());
+  const pid_t stuck = recorded_agent();
+  ASSERT_GT(stuck, 0);
+
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    bridge::stop_agent();
+    stopped = true;
+  });
+  ASSERT_TRUE(rel::eventually([] { return recorded_agent() == -1; }));
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(stopped) << "the stop returned although the agent has not exited";
+
+  // Its keys are still swallowed and still reach the page through the reader and the forwarder.
+  for (std::uint32_t vk : {65u, 66u, 67u}) {
+    auto reply = desk.key(vk);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->outcome, simdesk::Outcome::swallowed);
+    EXPECT_TRUE(page_got(page, {vk, true}));
+  }
+  EXPECT_TRUE(desk.hooks_listening());
+  EXPECT_TRUE(desk.delivered().empty());
+
+  // A second stop (the page's unlock after a session lock) finds nothing and returns at once.
+  auto second = std::async(std::launch::async, [] { bridge::stop_agent(); });
+  EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+
+  // A lock now waits for the stuck agent instead of starting another beside it.
+  rel::unset_env("REL_FAKE_STUCK");
+  std::atomic<bool> locked{false};
+  std::thread locker([&] {
+    bridge::start_agent_with([&] { return fake; });
+    locked = true;
+  });
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(locked);
+  bridge::offer_key({99, false});
+  EXPECT_TRUE(page_got(page, {99, false}));
+
+  // Only ending the stuck agent from outside frees both.
+  ASSERT_EQ(::kill(stuck, SIGKILL), 0);
+  stopper.join();
+  locker.join();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(locked);
+  EXPECT_NE(recorded_agent(), -1);
+  EXPECT_NE(recorded_agent(), stuck);
+  bridge::stop_agent();
+  EXPECT_EQ(recorded_agent(), -1);
+}
+
+}  // namespace
