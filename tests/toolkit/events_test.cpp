@@ -25,7 +25,7 @@ TEST(ToolkitEventName, LettersDigitsAndFourMarksOnly) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_event_name(c.name), c.valid) << c.name;
 }
 
-TEST(ToolkitAppHandle, EmitsCompactJsonAndRefusesBadNames) {
+TEST(ToolkitAppHandle, EmitsCompactJsonInMemberOrderAndRefusesBadNames) {
   std::vector<std::pair<std::string, std::string>> sent;
   AppHandle app([&](const std::string& event, const std::string& payload) {
     sent.emplace_back(event, payload);
@@ -38,7 +38,7 @@ TEST(ToolkitAppHandle, EmitsCompactJsonAndRefusesBadNames) {
   EXPECT_NE(error->find("alphanumeric"), std::string::npos);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0],
-            std::make_pair(std::string("hook-key"), std::string(R"({"down":true,"vk":65})")));
+            std::make_pair(std::string("hook-key"), std::string(R"({"vk":65,"down":true})")));
   EXPECT_EQ(sent[1], std::make_pair(std::string("auto-unlock"), std::string("null")));
 }
 

@@ -10,9 +10,9 @@ import tempfile
 import time
 
 import probe_harness
-from probe_harness import (ENV, WAIT, Probe, check, failures, frame, free_port, geometry,
-                           size_fixed, started, start_display, state, wait_until, webdriver,
-                           window_id, x)
+from probe_harness import (ENV, WAIT, Probe, check, dies_with_parent, failures, frame,
+                           free_port, geometry, size_fixed, started, start_display, state,
+                           wait_until, webdriver, window_id, x)
 
 def test_start(probe, win):
     ready = probe.report(lambda r: r.get("kind") == "ready")
@@ -204,7 +204,8 @@ def test_failed_starts():
 def test_automation():
     port = free_port()
     driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=ENV,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              preexec_fn=dies_with_parent)
     root = f"http://127.0.0.1:{port}"
     try:
         wait_until(lambda: "ready" in str(webdriver("GET", root + "/status")))

@@ -1,8 +1,10 @@
 """What the GTK tests share: the display and window manager they start, the probe program they
 drive through its standard input and output, and small X and WebDriver helpers."""
+import ctypes
 import json
 import os
 import queue
+import signal
 import socket
 import subprocess
 import threading
@@ -15,6 +17,11 @@ PROBE = ""  # set by the test script
 ENV = {}  # the environment every started program gets
 failures = []
 started = []  # every probe process, stopped at the end whatever happened
+
+
+def dies_with_parent():
+    """Run in a started child: it is killed when the test itself is killed, even by SIGKILL."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def check(condition, what):
@@ -42,7 +49,8 @@ class Probe:
     def __init__(self, extra_env=None):
         env = dict(ENV, **(extra_env or {}))
         self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env)
+                                        stderr=subprocess.PIPE, text=True, env=env,
+                                        preexec_fn=dies_with_parent)
         started.append(self)
         self.lines = queue.Queue()
         self.seen = []
@@ -144,7 +152,8 @@ def free_port():
 def start_display(tmp):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL,
+                            preexec_fn=dies_with_parent)
     os.close(write_end)
     number = b""
     while not number.endswith(b"\n"):
@@ -159,6 +168,6 @@ def start_display(tmp):
     ready = lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0
     wait_until(ready)
     openbox = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+                               stderr=subprocess.DEVNULL, preexec_fn=dies_with_parent)
     ENV.update(env)
     return xvfb, openbox
