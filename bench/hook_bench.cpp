@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "agent/input_hooks.h"
 #include "agent/os.h"
 #include "alloc_counter.h"
+#include "common/thread_spawn.h"
 
 namespace {
 
@@ -43,28 +45,20 @@ void BM_Floor_AtomicRing(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor_AtomicRing);
 
-// The agent's key queue with its reporter thread taking every pair, as in the running agent.
-class KeyQueueWithReporter {
- public:
-  KeyQueueWithReporter() {
-    auto [sender, receiver] = common::make_bounded_queue<agent::KeyPair>(agent::kKeyQueueCapacity);
-    agent::install_key_sender(std::move(sender));
-    reporter_ = std::thread([receiver = std::move(receiver)]() mutable {
-      while (receiver.receive()) {
-      }
-    });
-    // The sender record lives on in KEY_TX, so the reporter never sees the queue close; it is
-    // left running until the process ends.
-    reporter_.detach();
-  }
+// Pairs the reporter thread has taken from the key queue.
+std::atomic<std::uint64_t> reported{0};
 
- private:
-  std::thread reporter_;
-};
-
+// The agent's key queue with its reporter thread taking every pair, as in the running agent. The
+// sender record lives on in KEY_TX, so the queue never closes and the reporter runs until exit.
 const agent::KeySender* key_sender() {
-  static KeyQueueWithReporter queue;
-  static const agent::KeySender* sender = agent::KEY_TX.load();
+  static const agent::KeySender* sender = [] {
+    auto [tx, rx] = common::make_bounded_queue<agent::KeyPair>(agent::kKeyQueueCapacity);
+    agent::install_key_sender(std::move(tx));
+    std::thread([receiver = std::move(rx)]() mutable {
+      while (receiver.receive()) reported.fetch_add(1);
+    }).detach();
+    return agent::KEY_TX.load();
+  }();
   return sender;
 }
 
@@ -95,6 +89,43 @@ void BM_KeyboardHook_DecisionOnly(benchmark::State& state) {
   agent::KEY_TX.store(sender);
 }
 BENCHMARK(BM_KeyboardHook_DecisionOnly);
+
+// A key as a person types it: the reporter is asleep in the queue when the key comes, so the
+// offer has to wake it. Each event is timed alone (clock reads included, as in the timed floor);
+// between events the reporter takes the pair and goes back to sleep, untimed.
+void BM_KeyboardHook_Offer_ReporterAsleep(benchmark::State& state) {
+  agent::KEY_TX.store(key_sender());
+  agent::ACTIVE.store(true);
+  agent::DIAG.store(false);
+  std::uint64_t offered = reported.load();
+  const std::uint64_t before = bench::thread_allocations();
+  for (auto _ : state) {
+    while (reported.load() < offered) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(agent::keyboard_hook_proc(0, os::WM_KEYDOWN, kVkA));
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    ++offered;
+  }
+  report_allocations(state, before);
+}
+BENCHMARK(BM_KeyboardHook_Offer_ReporterAsleep)->UseManualTime()->Iterations(4000);
+
+// The floor timed the same way, one event at a time with its clock reads.
+void BM_Floor_AtomicRing_Timed(benchmark::State& state) {
+  static FloorRing ring;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t position = ring.tail.load(std::memory_order_relaxed);
+    ring.slots[position % ring.slots.size()] = agent::KeyPair{kVkA, true};
+    ring.tail.store(position + 1, std::memory_order_release);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+BENCHMARK(BM_Floor_AtomicRing_Timed)->UseManualTime()->Iterations(4000);
 
 // One mouse event for a filter state, cycling over messages that leave that state unchanged.
 struct MouseCase {
@@ -142,5 +173,14 @@ void BM_MouseHook_PressRelease(benchmark::State& state) {
   report_allocations(state, before);
 }
 BENCHMARK(BM_MouseHook_PressRelease)->Iterations(200);
+
+// What the accepted press pays for: starting one detached thread with the default stack, as the
+// press does for its replay, with an empty body.
+void BM_ThreadStart(benchmark::State& state) {
+  const std::uint64_t before = bench::thread_allocations();
+  for (auto _ : state) common::spawn_detached([] {});
+  report_allocations(state, before);
+}
+BENCHMARK(BM_ThreadStart)->Iterations(200);
 
 }  // namespace

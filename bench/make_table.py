@@ -72,9 +72,16 @@ def add_inproc(table, runs):
 
     floor = ns("BM_Floor_AtomicRing")
     kb = "BM_KeyboardHook_Offer"
-    table.add("keyboard hook decision + key-queue offer, per event", ns(kb), floor, "ns",
+    table.add("keyboard hook decision + key-queue offer, per event (reporter draining)", ns(kb), floor, "ns",
+              target="<= 3x floor", limit=3.0)
+    asleep = "BM_KeyboardHook_Offer_ReporterAsleep/iterations:4000/manual_time"
+    table.add("the same, one key at a time with the reporter asleep (each event timed alone, "
+              "vs the floor timed alike)", ns(asleep),
+              ns("BM_Floor_AtomicRing_Timed/iterations:4000/manual_time"), "ns",
               target="<= 3x floor", limit=3.0)
     kb_allocs = allocs(kb)
+    if allocs(asleep) is not None:
+        kb_allocs = max(kb_allocs, allocs(asleep))
     table.add("heap allocations on that path, per event (counted)", kb_allocs, None, "",
               target="0", note="met" if kb_allocs == 0 else "missed")
     table.add("keyboard hook decision alone (no queue), per event",
@@ -87,6 +94,9 @@ def add_inproc(table, runs):
     table.add(f"mouse press from idle + release, starts the replay thread "
               f"(allocs {allocs(press):g})", ns(press), floor, "ns", target="<= 3x floor",
               limit=3.0)
+    spawn = "BM_ThreadStart/iterations:200"
+    table.add(f"of which: starting one detached thread, empty body (allocs {allocs(spawn):g})",
+              ns(spawn), None, "ns")
     table.add(f"bridge: one report line (allocs {allocs('BM_Bridge_ReportLine'):g})",
               ns("BM_Bridge_ReportLine"), ns("BM_Floor_NlohmannReportLine"), "ns")
     table.add(f"agent: one command line (allocs {allocs('BM_Agent_CommandLine'):g})",
