@@ -113,3 +113,201 @@ scenario('Enter Sparvel locks: one agent, full screen, no menu, hidden pointer, 
   await app.screenshot('locked');
   await throughout(1000, () => assert.equal(app.agents().length, 1, 'still exactly one agent'));
 });
+
+scenario('holding a mouse button on the locked window ends the lock; a short hold does not', async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  await closeHelp(app);
+  const holds = [
+    { button: 1, holdMs: 1000, ends: false },
+    { button: 1, holdMs: 2500, ends: true },
+    { button: 3, holdMs: 1000, ends: false },
+    { button: 3, holdMs: 2500, ends: true },
+  ];
+  for (const { button, holdMs, ends } of holds) {
+    const what = `button ${button} held ${holdMs} ms`;
+    if (await screenOf(app) !== 'locked') {
+      await enterLock(app);
+      await eventually(async () => assertLocked(await desktop.deskState(), before));
+    }
+    const [agent] = app.agents();
+    await press(app, button, holdMs);
+    if (ends) {
+      await eventually(async () => assertUnlocked(app), { timeoutMs: 20000 });
+      assert.equal(isAlive(agent.pid), false, `${what}: the agent has exited`);
+      assertRestored(await desktop.deskState(), before);
+    } else {
+      await eventually(async () => assert.equal(await fillPercent(app), 0, `${what}: bar empties`));
+      // Unreleased, the bar would have been full 2250 ms after the press.
+      await throughout(2500, async () => assert.equal(await screenOf(app), 'locked', `${what}: still locked`));
+      assert.deepEqual(app.agents().map((p) => p.pid), [agent.pid], `${what}: the agent runs on`);
+    }
+  }
+});
+
+scenario('a session lock during a lock returns to the centred idle window and restores the desktop', async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  await closeHelp(app);
+  // Off centre first, so that only the page's own centring can bring it back.
+  await desktop.x('xdotool', ['windowmove', '--sync', app.window, '30', '40']);
+  await enterLock(app);
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  const [agent] = app.agents();
+  assert.match(await desktop.desk('session', 'lock'), /window/);
+  await eventually(async () => {
+    await assertUnlocked(app);
+    await assertCentred(app);
+  });
+  assert.equal(isAlive(agent.pid), false, 'the agent has exited');
+  assertRestored(await desktop.deskState(), before);
+});
+
+// Records in the page every pill that appears and what reaches the page, so that a pill that
+// does not show is known to be missing for a key press or focus loss that did happen.
+const recordPage = (app) => app.page(`
+  const seen = { keys: [], blurs: 0, pills: [] };
+  window.__e2eSeen = seen;
+  addEventListener('keydown', (event) => seen.keys.push(event.key));
+  addEventListener('blur', () => { seen.blurs += 1; });
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        const found = node.nodeType === 1 ? [node, ...node.querySelectorAll('.diag-pill')] : [];
+        for (const pill of found.filter((e) => e.matches('.diag-pill'))) {
+          seen.pills.push({ label: pill.textContent, classes: pill.className,
+            colour: getComputedStyle(pill).backgroundColor });
+        }
+      }
+    }
+  }).observe(document.body, { childList: true, subtree: true });`);
+
+const seen = (app) => app.page('return window.__e2eSeen');
+
+// A key press in the page, a key press and release the agent sees on the stand-in desktop, and the
+// focus taken away by another window; answers what the stand-in desktop said of the agent's key.
+async function sendInput(app, desktop) {
+  await app.focus();
+  await desktop.x('xdotool', ['key', 'a']);
+  await waitFor('the page to see the key press', async () => (await seen(app)).keys.includes('a'));
+  const agentKey = await desktop.desk('key', '65', 'down');
+  await desktop.desk('key', '65', 'up');
+  const thief = startGroup('xmessage', ['-center', 'focus thief'],
+    { env: desktop.env(), logPath: `${desktop.dirs.logs}/xmessage.log` });
+  try {
+    await waitFor('the focus to move to another window', async () => (await seen(app)).blurs > 0);
+  } finally {
+    await endGroup(thief);
+  }
+  return agentKey;
+}
+
+scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; normal mode shows none', async ({ desktop, launch }) => {
+  const normal = await launch();
+  await closeHelp(normal);
+  await enterLock(normal);
+  await recordPage(normal);
+  assert.match(await sendInput(normal, desktop), /swallowed/, 'the agent takes the key');
+  // A pill lives 2 s; any made for the input above would have been recorded by now.
+  await throughout(1500, async () => assert.deepEqual((await seen(normal)).pills, [],
+    'no pill outside diagnostic mode'));
+  await normal.stop();
+
+  const before = await desktop.deskState();
+  const diag = await launch({ diag: true });
+  await enterLock(diag);
+  await desktop.desk('wait-hooks');
+  assertUntouched(await desktop.deskState(), before);
+  await recordPage(diag);
+  assert.match(await sendInput(diag, desktop), /passed/, 'diagnostic mode lets the key through');
+  await desktop.desk('key', '13', 'down');
+  await desktop.desk('key', '13', 'up');
+  const hook = (label) => ({ label, classes: 'diag-pill hook', colour: 'rgb(46, 125, 50)' });
+  const expected = [
+    { label: 'A', classes: 'diag-pill key', colour: 'rgb(209, 56, 56)' },
+    hook('vk 0x41'),
+    { label: 'focus lost', classes: 'diag-pill focus', colour: 'rgb(184, 134, 11)' },
+    hook('vk 0x0d'),
+  ];
+  await eventually(async () => assert.deepEqual((await seen(diag)).pills, expected,
+    'one pill per press, none for a release'));
+  assertUntouched(await desktop.deskState(), before);
+
+  // Fresh pills for the picture, once the others have gone: pills fade out after 1.6 s.
+  await waitFor('the pills to leave', async () => !(await diag.exists('.diag-pill')));
+  await diag.focus();
+  await desktop.x('xdotool', ['key', 'space']);
+  await desktop.desk('key', '0x1B', 'down');
+  await eventually(async () => assert.deepEqual(
+    (await seen(diag)).pills.slice(expected.length).map((p) => p.label).sort(), ['Space', 'vk 0x1b']));
+  await diag.screenshot('pills', { showing: '.diag-pill' });
+});
+
+scenario('About shows the version; Support and the Fn Lock tip open the support page', async ({ desktop, launch }) => {
+  const app = await launch();
+  await closeHelp(app);
+  await app.chooseMenu('About', 'About Sparvel');
+  await waitFor('the about overlay', () => app.exists('.about-overlay'));
+  await eventually(async () => assert.deepEqual(await app.texts('.about-version'), ['Version 1.0.1']));
+  assert.deepEqual(await app.texts('.about-title'), ['Sparvel']);
+  await app.screenshot('about');
+  await app.moveTo(await app.screenPoint(8, 8));
+  await desktop.x('xdotool', ['click', '1']);
+  await eventually(async () => assert.equal(await app.exists('.about-overlay'), false, 'a click beside the panel closes it'));
+
+  await app.chooseMenu('Help', 'Support');
+  await app.chooseMenu('Help', 'Support');
+  await app.click('.fn-lock-hint .hint-link');
+  const opened = await waitFor('three addresses at the default browser', () =>
+    desktop.openedUrls().length >= 3 && desktop.openedUrls(), { timeoutMs: 30000 });
+  assert.equal(opened.length, 3);
+  assert.match(opened[0], /^https:\/\/[^/#]+\/support#windows$/);
+  assert.equal(opened[1], opened[0], 'each choice opens the page again');
+  assert.equal(opened[2], opened[0].replace('#windows', '#fn-lock-linux'));
+});
+
+scenario('closing the window during a lock exits with 0 and the agent restores everything', async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  await closeHelp(app);
+  await enterLock(app);
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  const [agent] = app.agents();
+  assert.deepEqual(await closeAndWaitForExit(app), { code: 0 });
+  await waitFor('the agent to end by itself', () => !isAlive(agent.pid));
+  assertRestored(await desktop.deskState(), before);
+});
+
+scenario('from the page, refused window operations change nothing; granted ones work', async ({ desktop, launch }) => {
+  const app = await launch();
+  await closeHelp(app);
+  const geometry = await app.geometry();
+  const refused = [
+    ['window.set_size', { width: 640, height: 200 }],
+    ['window.set_position', { x: 5, y: 5 }],
+    ['window.set_title', { value: 'Changed' }],
+    ['window.minimize', {}],
+    ['window.close', {}],
+  ];
+  for (const [operation, args] of refused) {
+    const answer = await app.invoke(operation, args);
+    assert.equal(answer.ok, false, `${operation} is refused`);
+    assert.match(answer.refusal, /not allowed/, `${operation}: ${answer.refusal}`);
+  }
+  await throughout(700, async () => {
+    const after = await app.geometry();
+    assert.deepEqual(after, geometry, 'size, place and visibility unchanged');
+    assert.match(await app.property('_NET_WM_NAME'), /= "Sparvel"$/m);
+    assert.ok(app.running(), 'sparvel still runs');
+  });
+  assert.deepEqual(await app.invoke('app.version'), { ok: true, value: '1.0.1' });
+  assert.deepEqual(await app.invoke('is_diag_mode'), { ok: true, value: false });
+
+  assert.equal((await app.invoke('window.set_always_on_top', { value: true })).ok, true);
+  await eventually(async () => assert.ok((await app.wmState()).includes('_NET_WM_STATE_ABOVE')));
+  assert.equal((await app.invoke('window.set_always_on_top', { value: false })).ok, true);
+  await eventually(async () => assert.ok(!(await app.wmState()).includes('_NET_WM_STATE_ABOVE')));
+  await desktop.x('xdotool', ['windowmove', '--sync', app.window, '20', '30']);
+  assert.equal((await app.invoke('window.center')).ok, true);
+  await eventually(() => assertCentred(app));
+});

@@ -5,7 +5,7 @@ import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileS
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash, randomUUID } from 'node:crypto';
-import { startGroup, endGroup, endMarked, run, MARKER_VARIABLE } from './processes.mjs';
+import { startGroup, endGroup, endMarked, run, runWithInput, MARKER_VARIABLE } from './processes.mjs';
 import { waitFor } from './wait.mjs';
 import { paths } from './paths.mjs';
 
@@ -144,18 +144,22 @@ export class Desktop {
   // row) and `painted(pixelAt)` holds: the web view paints a moment after its document is ready.
   async screenshot(name, painted = () => true) {
     let previous = null;
-    await waitFor(`the screen to settle for the screenshot ${name}`, async () => {
-      const raw = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'],
+    const raw = await waitFor(`the screen to settle for the screenshot ${name}`, async () => {
+      const capture = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'],
         { env: this.env(), timeoutMs: 30000, binary: true });
-      const pixelAt = (x, y) => [...raw.subarray((y * SCREEN.width + x) * 3, (y * SCREEN.width + x) * 3 + 3)];
-      const digest = createHash('sha1').update(raw).digest('hex');
+      const pixelAt = (x, y) => {
+        const at = (Math.round(y) * SCREEN.width + Math.round(x)) * 3;
+        return [...capture.subarray(at, at + 3)];
+      };
+      const digest = createHash('sha1').update(capture).digest('hex');
       const settled = digest === previous && painted(pixelAt);
       previous = digest;
-      return settled;
-    }, { timeoutMs: 20000, intervalMs: 150 });
+      return settled && capture;
+    }, { timeoutMs: 20000, intervalMs: 50 });
     mkdirSync(paths.screenshots, { recursive: true });
     const file = join(paths.screenshots, `${name}.png`);
-    await this.x('import', ['-window', 'root', file], 30000);
+    await runWithInput('convert', ['-size', `${SCREEN.width}x${SCREEN.height}`, '-depth', '8',
+      'rgb:-', file], raw, { env: this.env() });
     return file;
   }
 

@@ -115,3 +115,14 @@ export function run(command, args, { env, timeoutMs = 20000, binary = false } = 
     });
   });
 }
+
+// Runs a command with `input` on its standard input; rejects on a non-zero exit.
+export function runWithInput(command, args, input, { env, timeoutMs = 30000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = execFile(command, args, { env, timeout: timeoutMs }, (error) => {
+      if (error) reject(error);
+      else resolve();
+    });
+    child.stdin.end(input);
+  });
+}

@@ -97,13 +97,14 @@ export class Sparvel {
     return this.driver.execute(body, ...args);
   }
 
-  // Calls the toolkit's page interface from the page itself; resolves {ok, value} or {ok, error}.
+  // Calls the toolkit's page interface from the page itself; resolves {ok, value} or
+  // {ok, refusal}.
   invoke(command, args = {}) {
     return this.driver.executeAsync(`
       const [command, args, done] = arguments;
       window.__SPARVEL_TOOLKIT__.invoke(command, args).then(
         (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error: String(error) }));`, command, args);
+        (refusal) => done({ ok: false, refusal: String(refusal) }));`, command, args);
   }
 
   exists(selector) {
@@ -154,7 +155,10 @@ export class Sparvel {
     return this.screenPoint(rect.x, rect.y);
   }
 
+  // xdotool's --sync waits for the pointer to move, so it is left out when it is there already.
   async moveTo({ x, y }) {
+    const where = await this.desktop.x('xdotool', ['getmouselocation', '--shell']);
+    if (where.includes(`X=${x}\n`) && where.includes(`Y=${y}\n`)) return;
     await this.desktop.x('xdotool', ['mousemove', '--sync', String(x), String(y)]);
   }
 
@@ -209,13 +213,22 @@ export class Sparvel {
   }
 
   // A screenshot once the page has painted: the bottom left corner of the page is always the dark
-  // page background, never the light grey of an unpainted GTK window.
-  async screenshot(name) {
+  // page background, never the light grey of an unpainted GTK window. With `showing`, also once the
+  // last element it selects shows its background colour (near its left edge, beside any text).
+  async screenshot(name, { showing } = {}) {
     const geometry = await this.geometry();
     const corner = { x: geometry.x + 2, y: geometry.y + geometry.height - 3 };
+    const mark = showing ? await this.page(`
+      const all = document.querySelectorAll(arguments[0]);
+      const element = all[all.length - 1];
+      const r = element.getBoundingClientRect();
+      const colour = getComputedStyle(element).backgroundColor.match(/\\d+/g).slice(0, 3).map(Number);
+      return { x: r.x + 6, y: r.y + r.height / 2, colour };`, showing) : null;
+    const point = mark ? await this.screenPoint(mark.x, mark.y) : null;
     return this.desktop.screenshot(name, (pixelAt) => {
-      const [red, green, blue] = pixelAt(corner.x, corner.y);
-      return red + green + blue < 300;
+      const dark = pixelAt(corner.x, corner.y).reduce((sum, channel) => sum + channel) < 300;
+      if (!dark || !mark) return dark;
+      return pixelAt(point.x, point.y).every((channel, i) => Math.abs(channel - mark.colour[i]) <= 24);
     });
   }
 
