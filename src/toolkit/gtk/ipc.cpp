@@ -84,13 +84,15 @@ gboolean on_script_call(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }
 
 void deliver_event(App::State& state, const std::string& event, const std::string& payload_json) {
-  nlohmann::json payload = nlohmann::json::parse(payload_json, nullptr, false);
+  // Ordered, so the page sees the payload's members in the order the sender wrote them.
+  auto payload = nlohmann::ordered_json::parse(payload_json, nullptr, false);
   for (const auto& window : state.windows) {
     if (!window->view) continue;
     auto ids = window->listeners.ids_for(event);
     if (ids.empty()) continue;
-    nlohmann::json message = {{"event", event}, {"payload", payload}, {"ids", ids}};
-    std::string text = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::ordered_json message = {{"event", event}, {"payload", payload}, {"ids", ids}};
+    std::string text =
+        message.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "message", "s", text.c_str());
