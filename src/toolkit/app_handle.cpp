@@ -17,7 +17,7 @@ bool is_valid_event_name(std::string_view name) noexcept {
 AppHandle::AppHandle(EventSink sink) : sink_(std::make_shared<const EventSink>(std::move(sink))) {}
 
 std::optional<std::string> AppHandle::emit(std::string_view event,
-                                           const nlohmann::json& payload) const {
+                                           const nlohmann::ordered_json& payload) const {
   if (!is_valid_event_name(event)) {
     return "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   }

@@ -23,8 +23,9 @@ class AppHandle {
   explicit AppHandle(EventSink sink);
 
   // Sends event to every listener of the page. Answers an error text when the name breaks the
-  // naming rule; the payload is written as compact JSON.
-  std::optional<std::string> emit(std::string_view event, const nlohmann::json& payload) const;
+  // naming rule; the payload is written as compact JSON, its members in the order they hold.
+  std::optional<std::string> emit(std::string_view event,
+                                  const nlohmann::ordered_json& payload) const;
 
  private:
   std::shared_ptr<const EventSink> sink_;

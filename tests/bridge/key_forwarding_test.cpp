@@ -39,6 +39,9 @@ TEST(ForwardHookKeys, SendsEveryPairInQueueOrderAndEndsWithoutSender) {
 
   EXPECT_EQ(sink.keys(), pairs);
   EXPECT_EQ(sink.count(bridge::kHookKeyEvent), pairs.size());
+  ASSERT_FALSE(sink.events().empty());
+  EXPECT_EQ(sink.events().front().payload, R"({"vk":65,"down":true})")
+      << "the page receives vk before down";
 }
 
 }  // namespace

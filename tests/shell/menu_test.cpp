@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@ struct MenuCase {
   Sent events;
   std::vector<std::string> opened;
 };
+
+void PrintTo(const MenuCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.id);
+}
 
 class MenuChoice : public testing::TestWithParam<MenuCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct CommandCase {
   bool ok;
   nlohmann::json answer;  // the resolved value, or the rejection text
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+  *out << c.name << ' ' << (c.payload.is_bytes() ? "bytes" : c.payload.json()->dump());
+}
 
 class RouterAnswers : public testing::TestWithParam<CommandCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "shell/open_url.h"
@@ -10,6 +11,10 @@ struct AddressCase {
   std::string text;
   bool openable;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.text);
+}
 
 class WebAddressPolicy : public testing::TestWithParam<AddressCase> {};
 
