@@ -33,16 +33,39 @@ function scenario(name, body) {
   });
 }
 
-// A real press on the middle of the screen (the locked window covers it), held for `holdMs`.
-async function press(app, button, holdMs) {
+// A real press on the middle of the screen (the locked window covers it), held for `holdMs`. A
+// hold meant to end the lock (`untilFull`) also lasts until the bar is full, so that a loaded
+// machine that passes the press on late cannot shorten it below the page's 2250 ms.
+async function press(app, button, holdMs, untilFull) {
   await app.moveTo({ x: SCREEN.width / 2, y: SCREEN.height / 2 });
   const started = Date.now();
   await app.desktop.x('xdotool', ['mousedown', String(button)]);
   await waitFor('the exit bar to start filling', async () => (await fillPercent(app)) > 0,
-    { timeoutMs: holdMs, intervalMs: 50 });
+    { timeoutMs: 5000, intervalMs: 50 });
   assert.deepEqual(await app.popups(), [], 'no context menu opens while locked');
   await delay(Math.max(0, holdMs - (Date.now() - started)));
+  if (untilFull) {
+    await waitFor('the exit bar to fill', async () => {
+      const fill = await fillPercent(app);
+      return fill === null || fill >= 100; // null: the locked screen has gone already
+    }, { timeoutMs: 10000, intervalMs: 50 });
+  }
   await app.desktop.x('xdotool', ['mouseup', String(button)]);
+}
+
+// Drags the bottom right corner of the window's frame by (dx, dy) with the left button, in steps
+// paced like a hand's: openbox starts a resize on the first motion and follows the later ones.
+async function dragCorner(app, dx, dy) {
+  const steps = 6;
+  const geometry = await app.geometry();
+  const corner = { x: geometry.x + geometry.width, y: geometry.y + geometry.height };
+  await app.moveTo(corner);
+  await app.desktop.x('xdotool', ['mousedown', '1']);
+  for (let step = 1; step <= steps; step += 1) {
+    await app.moveTo({ x: corner.x + Math.round((dx * step) / steps), y: corner.y + Math.round((dy * step) / steps) });
+    await delay(40);
+  }
+  await app.desktop.x('xdotool', ['mouseup', '1']);
 }
 
 async function closeAndWaitForExit(app) {
@@ -84,13 +107,7 @@ scenario('the window is titled Sparvel, 400 x 460, centred, with its menu, fixed
   const state = await app.wmState();
   assert.ok(!state.includes('_NET_WM_STATE_ABOVE'), 'not on top of other windows');
 
-  // Dragging the bottom right corner of the frame outwards leaves the size alone.
-  const geometry = await app.geometry();
-  const corner = { x: geometry.x + geometry.width, y: geometry.y + geometry.height };
-  await app.moveTo(corner);
-  await desktop.x('xdotool', ['mousedown', '1']);
-  await app.moveTo({ x: corner.x + 120, y: corner.y + 90 });
-  await desktop.x('xdotool', ['mouseup', '1']);
+  await dragCorner(app, 120, 90);
   await throughout(700, async () => {
     const after = await app.geometry();
     assert.deepEqual([after.width, after.height], [WINDOW.width, WINDOW.height]);
@@ -131,7 +148,7 @@ scenario('holding a mouse button on the locked window ends the lock; a short hol
       await eventually(async () => assertLocked(await desktop.deskState(), before));
     }
     const [agent] = app.agents();
-    await press(app, button, holdMs);
+    await press(app, button, holdMs, ends);
     if (ends) {
       await eventually(async () => assertUnlocked(app), { timeoutMs: 20000 });
       assert.equal(isAlive(agent.pid), false, `${what}: the agent has exited`);
@@ -310,4 +327,11 @@ scenario('from the page, refused window operations change nothing; granted ones 
   await desktop.x('xdotool', ['windowmove', '--sync', app.window, '20', '30']);
   assert.equal((await app.invoke('window.center')).ok, true);
   await eventually(() => assertCentred(app));
+  // The same border drag that the fixed window ignores resizes it once resizing is allowed.
+  assert.equal((await app.invoke('window.set_resizable', { value: true })).ok, true);
+  await dragCorner(app, 60, 40);
+  await eventually(async () => {
+    const after = await app.geometry();
+    assert.ok(after.width > WINDOW.width && after.height > WINDOW.height, `grown to ${after.width} x ${after.height}`);
+  });
 });

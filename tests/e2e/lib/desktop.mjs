@@ -5,7 +5,9 @@ import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileS
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash, randomUUID } from 'node:crypto';
-import { startGroup, endGroup, endMarked, run, runWithInput, MARKER_VARIABLE } from './processes.mjs';
+import {
+  startGroup, endGroup, endMarked, startReaper, run, runWithInput, MARKER_VARIABLE,
+} from './processes.mjs';
 import { waitFor } from './wait.mjs';
 import { paths } from './paths.mjs';
 
@@ -80,6 +82,7 @@ export class Desktop {
   constructor(name) {
     this.marker = randomUUID();
     this.dirs = makeDirs(name);
+    this.reaper = startReaper(this.marker, this.dirs.root);
     this.groups = [];
     installRecordingBrowser(this.dirs);
   }
@@ -167,6 +170,11 @@ export class Desktop {
     for (const group of this.groups.reverse()) await endGroup(group);
     this.groups = [];
     await endMarked(this.marker);
+    try {
+      process.kill(this.reaper.pid);
+    } catch {
+      // It has ended already.
+    }
     if (!process.env.SPARVEL_E2E_KEEP) rmSync(this.dirs.root, { recursive: true, force: true });
   }
 }

@@ -99,6 +99,25 @@ export async function endMarked(marker) {
   }
 }
 
+// A watcher that outlives this test process if it is killed (a ctest timeout): once `owner` has
+// gone it kills every process carrying `marker` and removes `folder`. It does not carry the marker.
+export function startReaper(marker, folder, owner = process.pid) {
+  const script = [
+    `while kill -0 ${owner} 2>/dev/null; do sleep 1; done`,
+    'for environ in /proc/[0-9]*/environ; do',
+    `  if tr '\\0' '\\n' < "$environ" 2>/dev/null | grep -qx '${MARKER_VARIABLE}=${marker}'; then`,
+    '    pid=${environ#/proc/}; kill -KILL "${pid%/environ}" 2>/dev/null',
+    '  fi',
+    'done',
+    `rm -rf '${folder}'`,
+  ].join('\n');
+  const reaper = spawn('/bin/sh', ['-c', script], {
+    env: { PATH: process.env.PATH }, detached: true, stdio: 'ignore',
+  });
+  reaper.unref();
+  return reaper;
+}
+
 // Runs a short command and resolves with its standard output (a Buffer when `binary`); rejects on
 // a non-zero exit.
 export function run(command, args, { env, timeoutMs = 20000, binary = false } = {}) {
