@@ -1,7 +1,7 @@
 // sparvel-simdesk: sets up and prints the stand-in desktop, sends it input, reads its logs.
 #include <chrono>
 #include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 
 #include "simdesk/client.h"
@@ -23,6 +23,14 @@ std::chrono::milliseconds seconds_arg(const Words& words, std::size_t index) {
     return std::chrono::milliseconds(static_cast<long long>(std::stod(words[index]) * 1000));
   } catch (const std::exception&) {
     throw UsageError("not a number of seconds: " + words[index]);
+  }
+}
+
+std::size_t count_arg(const std::string& word) {
+  try {
+    return std::stoul(word);
+  } catch (const std::exception&) {
+    throw UsageError("not a count: " + word);
   }
 }
 
@@ -56,6 +64,26 @@ int print_calls(const std::filesystem::path& dir, const Words& words) {
   return 0;
 }
 
+// The commands that read the logs or wait; nothing when name is none of them.
+std::optional<int> run_log_command(const std::filesystem::path& dir, const std::string& name,
+                                   const Words& args) {
+  if (name == "delivered") {
+    for (const std::string& line : read_delivered(dir)) std::cout << line << "\n";
+    return 0;
+  }
+  if (name == "calls") return print_calls(dir, args);
+  if (name == "clear-logs") {
+    clear_logs(dir);
+    return 0;
+  }
+  if (name == "wait-hooks") return wait_hooks(dir, seconds_arg(args, 0)) ? 0 : kTimedOut;
+  if (name == "wait-delivered") {
+    if (args.empty()) throw UsageError("wait-delivered <count> [seconds]");
+    return wait_delivered(dir, count_arg(args[0]), seconds_arg(args, 1)) ? 0 : kTimedOut;
+  }
+  return std::nullopt;
+}
+
 int run_command(const std::filesystem::path& dir, const std::string& name, const Words& args) {
   if (name == "help" || name == "--help" || name == "-h") {
     std::cout << kHelpText;
@@ -78,20 +106,7 @@ int run_command(const std::filesystem::path& dir, const std::string& name, const
     return send_one(dir, words);
   }
   if (name == "send") return send_stdin(dir);
-  if (name == "delivered") {
-    for (const std::string& line : read_delivered(dir)) std::cout << line << "\n";
-    return 0;
-  }
-  if (name == "calls") return print_calls(dir, args);
-  if (name == "clear-logs") {
-    clear_logs(dir);
-    return 0;
-  }
-  if (name == "wait-hooks") return wait_hooks(dir, seconds_arg(args, 0)) ? 0 : kTimedOut;
-  if (name == "wait-delivered") {
-    if (args.empty()) throw UsageError("wait-delivered <count> [seconds]");
-    return wait_delivered(dir, std::stoul(args[0]), seconds_arg(args, 1)) ? 0 : kTimedOut;
-  }
+  if (auto code = run_log_command(dir, name, args)) return *code;
   if (name == "status") {
     auto status = query_status(dir);
     std::cout << (status ? status->dump(2) : "no agent is listening") << "\n";

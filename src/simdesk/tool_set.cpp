@@ -89,52 +89,54 @@ void set_fault(DeskState& state, const std::string& name) {
   throw UsageError("unknown failure: " + name);
 }
 
-// Applies one `set` to the state; args are the words after the setting's name.
+struct Setting {
+  const char* name;
+  std::size_t args;  // at least this many words after the name
+  void (*apply)(DeskState& state, const Words& args);
+};
+
+// Every `set`, by name; each changes only what it names.
+constexpr Setting kSettings[] = {
+    {"power", 3,
+     [](DeskState& s, const Words& a) {
+       PowerValue& value = active_scheme(s).settings[setting_name(a[0])];
+       value.ac = number(a[1]);
+       value.dc = number(a[2]);
+     }},
+    {"no-scheme", 0, [](DeskState& s, const Words&) { s.active_scheme.reset(); }},
+    {"active-scheme", 1, [](DeskState& s, const Words& a) { set_active_scheme(s, a[0]); }},
+    {"unreadable", 1, set_unreadable},
+    {"no-audio", 0,
+     [](DeskState& s, const Words&) {
+       s.endpoints.clear();
+       s.default_endpoint.reset();
+     }},
+    {"no-system-sounds", 0,
+     [](DeskState& s, const Words&) {
+       std::erase_if(default_device(s).sessions,
+                     [](const AudioSession& x) { return x.system_sounds; });
+     }},
+    {"muted", 1, [](DeskState& s, const Words& a) { set_muted(s, flag(a[0], "true", "false")); }},
+    {"beep", 1, [](DeskState& s, const Words& a) { s.beep = flag(a[0], "on", "off"); }},
+    {"default-endpoint", 1, [](DeskState& s, const Words& a) { set_default_endpoint(s, a[0]); }},
+    {"screen", 2,
+     [](DeskState& s, const Words& a) {
+       s.screen_width = static_cast<std::int32_t>(number(a[0]));
+       s.screen_height = static_cast<std::int32_t>(number(a[1]));
+     }},
+    {"fail", 1, [](DeskState& s, const Words& a) { set_fault(s, a[0]); }},
+    {"hotkey-taken", 1, [](DeskState& s, const Words& a) { s.taken_hotkeys.insert(number(a[0])); }},
+};
+
 void apply(DeskState& state, const std::string& what, const Words& args) {
-  auto need = [&](std::size_t count) {
-    if (args.size() < count) throw UsageError("set " + what + ": missing arguments (see help)");
-  };
-  if (what == "power") {
-    need(3);
-    PowerValue& value = active_scheme(state).settings[setting_name(args[0])];
-    value.ac = number(args[1]);
-    value.dc = number(args[2]);
-  } else if (what == "no-scheme") {
-    state.active_scheme.reset();
-  } else if (what == "active-scheme") {
-    need(1);
-    set_active_scheme(state, args[0]);
-  } else if (what == "unreadable") {
-    need(1);
-    set_unreadable(state, args);
-  } else if (what == "no-audio") {
-    state.endpoints.clear();
-    state.default_endpoint.reset();
-  } else if (what == "no-system-sounds") {
-    std::erase_if(default_device(state).sessions,
-                  [](const AudioSession& s) { return s.system_sounds; });
-  } else if (what == "muted") {
-    need(1);
-    set_muted(state, flag(args[0], "true", "false"));
-  } else if (what == "beep") {
-    need(1);
-    state.beep = flag(args[0], "on", "off");
-  } else if (what == "default-endpoint") {
-    need(1);
-    set_default_endpoint(state, args[0]);
-  } else if (what == "screen") {
-    need(2);
-    state.screen_width = static_cast<std::int32_t>(number(args[0]));
-    state.screen_height = static_cast<std::int32_t>(number(args[1]));
-  } else if (what == "fail") {
-    need(1);
-    set_fault(state, args[0]);
-  } else if (what == "hotkey-taken") {
-    need(1);
-    state.taken_hotkeys.insert(number(args[0]));
-  } else {
-    throw UsageError("unknown setting: " + what);
+  for (const Setting& setting : kSettings) {
+    if (what != setting.name) continue;
+    if (args.size() < setting.args)
+      throw UsageError("set " + what + ": missing arguments (see help)");
+    setting.apply(state, args);
+    return;
   }
+  throw UsageError("unknown setting: " + what);
 }
 
 }  // namespace
