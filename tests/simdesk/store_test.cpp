@@ -101,17 +101,6 @@ TEST(SimdeskStateStore, ConcurrentChangesFromSeveralProcessesAreAllKept) {
   save_state(dir.path(), default_state());
   constexpr int kProcesses = 4;
   constexpr int kChanges = 100;
-  std::atomic<bool> writing{true};
-  std::atomic<int> bad_reads{0};
-  std::thread reader([&] {
-    while (writing) {
-      try {
-        load_state(dir.path());
-      } catch (const StoreError&) {
-        ++bad_reads;
-      }
-    }
-  });
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t child = ::fork();
@@ -123,6 +112,18 @@ TEST(SimdeskStateStore, ConcurrentChangesFromSeveralProcessesAreAllKept) {
     }
     children.push_back(child);
   }
+  // Started only after the forks, so that no child inherits a lock this thread holds.
+  std::atomic<bool> writing{true};
+  std::atomic<int> bad_reads{0};
+  std::thread reader([&] {
+    while (writing) {
+      try {
+        load_state(dir.path());
+      } catch (const StoreError&) {
+        ++bad_reads;
+      }
+    }
+  });
   for (pid_t child : children) {
     int status = 0;
     ::waitpid(child, &status, 0);
