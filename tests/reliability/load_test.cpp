@@ -20,8 +20,9 @@ using namespace std::chrono_literals;
 constexpr std::size_t kFloodEvents = 100000;
 constexpr std::size_t kWarmUpEvents = 1000;
 constexpr std::size_t kCycles = 500;
-// Generous: the flood must not grow either process by anything like its size.
-constexpr std::size_t kRssSlackKib = 16 * 1024;
+// Generous: the flood must not grow either process by anything like its size. The build sets it
+// higher under AddressSanitizer, whose quarantine holds freed memory back.
+constexpr std::size_t kRssSlackKib = REL_RSS_SLACK_KIB;
 
 pid_t recorded_agent() {
   auto agent = bridge::AGENT->lock();
