@@ -64,7 +64,8 @@ async function dragCorner(app, dx, dy) {
   await app.moveTo(corner);
   await app.desktop.x('xdotool', ['mousedown', '1']);
   for (let step = 1; step <= steps; step += 1) {
-    await app.moveTo({ x: corner.x + Math.round((dx * step) / steps), y: corner.y + Math.round((dy * step) / steps) });
+    const at = (delta) => Math.round((delta * step) / steps);
+    await app.moveTo({ x: corner.x + at(dx), y: corner.y + at(dy) });
     await delay(40);
   }
   await app.desktop.x('xdotool', ['mouseup', '1']);
@@ -76,12 +77,15 @@ async function closeAndWaitForExit(app) {
     { timeoutMs: 30000 });
 }
 
-scenario('first start shows the help once, and How to Use shows it again', async ({ desktop, launch }) => {
+scenario('first start shows the help once, and How to Use shows it again',
+  async ({ desktop, launch }) => {
   const first = await launch();
   await waitFor('the help overlay on first start', () => first.exists('.help-overlay'));
   assert.deepEqual(await first.texts('.help-dialog h2'), ['How to Use']);
   assert.deepEqual(await first.texts('.help-dialog ol li'), [
-    'Press the button to start.', 'Clean your keyboard, trackpad, and screen.', 'Hold down to stop.',
+    'Press the button to start.',
+    'Clean your keyboard, trackpad, and screen.',
+    'Hold down to stop.',
   ]);
   await first.screenshot('help');
   await closeHelp(first);
@@ -98,7 +102,8 @@ scenario('first start shows the help once, and How to Use shows it again', async
     'choosing How to Use again keeps the help open'));
 });
 
-scenario('the window is titled Sparvel, 400 x 460, centred, with its menu, fixed in size', async ({ desktop, launch }) => {
+scenario('the window is titled Sparvel, 400 x 460, centred, with its menu, fixed in size',
+  async ({ desktop, launch }) => {
   const app = await launch();
   assert.match(await app.property('_NET_WM_NAME'), /= "Sparvel"$/m);
   await assertWindowed(app);
@@ -116,13 +121,17 @@ scenario('the window is titled Sparvel, 400 x 460, centred, with its menu, fixed
   });
 });
 
-scenario('Enter Sparvel locks: one agent, full screen, no menu, hidden pointer, desktop guarded', async ({ desktop, launch }) => {
+scenario('Enter Sparvel locks: one agent, full screen, no menu, hidden pointer, desktop guarded',
+  async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
   await closeHelp(app);
   await enterLock(app);
   assert.deepEqual(await app.texts('.checklist .checklist-item'), [
-    'Keyboard disabled', 'Cursor hidden', 'Clicking disabled', 'Long-press power button still works',
+    'Keyboard disabled',
+    'Cursor hidden',
+    'Clicking disabled',
+    'Long-press power button still works',
   ]);
   assert.deepEqual(await app.texts('.exit-hint .label'), ['Long Press To Exit']);
   assert.deepEqual(await app.page(`return ['.container', '.checklist-item', '.exit-hint .label']
@@ -133,7 +142,8 @@ scenario('Enter Sparvel locks: one agent, full screen, no menu, hidden pointer, 
   await throughout(1000, () => assert.equal(app.agents().length, 1, 'still exactly one agent'));
 });
 
-scenario('holding a mouse button on the locked window ends the lock; a short hold does not', async ({ desktop, launch }) => {
+scenario('holding a mouse button on the locked window ends the lock; a short hold does not',
+  async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
   await closeHelp(app);
@@ -158,7 +168,8 @@ scenario('holding a mouse button on the locked window ends the lock; a short hol
     } else {
       await eventually(async () => assert.equal(await fillPercent(app), 0, `${what}: bar empties`));
       // Unreleased, the bar would have been full 2250 ms after the press.
-      await throughout(2500, async () => assert.equal(await screenOf(app), 'locked', `${what}: still locked`));
+      await throughout(2500, async () =>
+        assert.equal(await screenOf(app), 'locked', `${what}: still locked`));
       assert.deepEqual(app.agents().map((p) => p.pid), [agent.pid], `${what}: the agent runs on`);
     }
   }
@@ -175,7 +186,8 @@ async function lockThenSessionLock(app, desktop, before) {
   return agent;
 }
 
-scenario('a session lock during a lock returns to the idle window and restores the desktop', async ({ desktop, launch }) => {
+scenario('a session lock during a lock returns to the idle window and restores the desktop',
+  async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
   const agent = await lockThenSessionLock(app, desktop, before);
@@ -183,7 +195,8 @@ scenario('a session lock during a lock returns to the idle window and restores t
   assertRestored(await desktop.deskState(), before);
 });
 
-scenario('after a session lock the window is centred again', async ({ desktop, launch }) => {
+scenario('after a session lock the window is centred again',
+  async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
   // Off centre first, so that only the page's own centring can bring it back.
@@ -234,7 +247,8 @@ async function sendInput(app, desktop) {
   return agentKey;
 }
 
-scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; normal mode shows none', async ({ desktop, launch }) => {
+scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; otherwise none',
+  async ({ desktop, launch }) => {
   const normal = await launch();
   await closeHelp(normal);
   await enterLock(normal);
@@ -265,27 +279,39 @@ scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; n
     'one pill per press, none for a release'));
   assertUntouched(await desktop.deskState(), before);
 
-  // Fresh pills for the picture, once the others have gone: pills fade out after 1.6 s.
-  await waitFor('the pills to leave', async () => !(await diag.exists('.diag-pill')));
-  await diag.focus();
-  await desktop.x('xdotool', ['key', 'space']);
-  await desktop.desk('key', '0x1B', 'down');
-  await eventually(async () => assert.deepEqual(
-    (await seen(diag)).pills.slice(expected.length).map((p) => p.label).sort(), ['Space', 'vk 0x1b']));
-  await diag.screenshot('pills', { showing: '.diag-pill' });
+  // Fresh pills for the picture, once the others have gone; they fade out 1.6 s after they come,
+  // so a slow capture gets another try with new ones.
+  for (let attempt = 1; ; attempt += 1) {
+    await waitFor('the pills to leave', async () => !(await diag.exists('.diag-pill')));
+    const earlier = (await seen(diag)).pills.length;
+    await diag.focus();
+    await desktop.x('xdotool', ['key', 'space']);
+    await desktop.desk('key', '0x1B', 'down');
+    await eventually(async () => assert.deepEqual(
+      (await seen(diag)).pills.slice(earlier).map((p) => p.label).sort(), ['Space', 'vk 0x1b']));
+    try {
+      await diag.screenshot('pills', { showing: '.diag-pill', timeoutMs: 1000 });
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 });
 
-scenario('About shows the version; Support and the Fn Lock tip open the support page', async ({ desktop, launch }) => {
+scenario('About shows the version; Support and the Fn Lock tip open the support page',
+  async ({ desktop, launch }) => {
   const app = await launch();
   await closeHelp(app);
   await app.chooseMenu('About', 'About Sparvel');
   await waitFor('the about overlay', () => app.exists('.about-overlay'));
-  await eventually(async () => assert.deepEqual(await app.texts('.about-version'), ['Version 1.0.1']));
+  await eventually(async () =>
+    assert.deepEqual(await app.texts('.about-version'), ['Version 1.0.1']));
   assert.deepEqual(await app.texts('.about-title'), ['Sparvel']);
   await app.screenshot('about');
   await app.moveTo(await app.screenPoint(8, 8));
   await desktop.x('xdotool', ['click', '1']);
-  await eventually(async () => assert.equal(await app.exists('.about-overlay'), false, 'a click beside the panel closes it'));
+  await eventually(async () => assert.equal(await app.exists('.about-overlay'), false,
+    'a click beside the panel closes it'));
 
   await app.chooseMenu('Help', 'Support');
   await app.chooseMenu('Help', 'Support');
@@ -298,7 +324,8 @@ scenario('About shows the version; Support and the Fn Lock tip open the support 
   assert.equal(opened[2], opened[0].replace('#windows', '#fn-lock-linux'));
 });
 
-scenario('closing the window during a lock exits with 0 and the agent restores everything', async ({ desktop, launch }) => {
+scenario('closing the window during a lock exits with 0 and the agent restores everything',
+  async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
   await closeHelp(app);
@@ -310,7 +337,8 @@ scenario('closing the window during a lock exits with 0 and the agent restores e
   assertRestored(await desktop.deskState(), before);
 });
 
-scenario('from the page, refused window operations change nothing; granted ones work', async ({ desktop, launch }) => {
+scenario('from the page, refused window operations change nothing; granted ones work',
+  async ({ desktop, launch }) => {
   const app = await launch();
   await closeHelp(app);
   const geometry = await app.geometry();
@@ -347,6 +375,7 @@ scenario('from the page, refused window operations change nothing; granted ones 
   await dragCorner(app, 60, 40);
   await eventually(async () => {
     const after = await app.geometry();
-    assert.ok(after.width > WINDOW.width && after.height > WINDOW.height, `grown to ${after.width} x ${after.height}`);
+    assert.ok(after.width > WINDOW.width && after.height > WINDOW.height,
+      `grown to ${after.width} x ${after.height}`);
   });
 });

@@ -53,7 +53,8 @@ export async function assertFullScreenWithoutMenu(app) {
 export async function closeHelp(app) {
   await waitFor('the help overlay', () => app.exists('.help-overlay'));
   await app.click('.help-dialog .cta-button');
-  await eventually(async () => assert.equal(await app.exists('.help-overlay'), false, 'help closed'));
+  await eventually(async () =>
+    assert.equal(await app.exists('.help-overlay'), false, 'help closed'));
 }
 
 // A click on "Enter Sparvel", then everything that makes the lock visible on screen.

@@ -1,7 +1,9 @@
 // One scenario's desktop: temporary home and XDG folders, an Xvfb display that picks its own free
 // number, openbox (full screen and keep-above need a window manager), a default https handler that
 // only records the address it is given, and the stand-in Windows desktop for the agent.
-import { mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, rmSync } from 'node:fs';
+import {
+  mkdtempSync, mkdirSync, chmodSync, writeFileSync, existsSync, readFileSync, rmSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createHash, randomUUID } from 'node:crypto';
@@ -31,7 +33,8 @@ function readDisplayNumber(stream) {
 // mimeapps.list so that the desktop's "open this address" lands here and nowhere else.
 function installRecordingBrowser(dirs) {
   const script = join(dirs.root, 'record-url');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${dirs.openedUrls}'\n`, { mode: 0o755 });
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${dirs.openedUrls}'\n`,
+    { mode: 0o755 });
   const applications = join(dirs.data, 'applications');
   mkdirSync(applications, { recursive: true });
   writeFileSync(join(applications, BROWSER_DESKTOP_FILE), [
@@ -144,8 +147,9 @@ export class Desktop {
   }
 
   // Writes <screenshots>/<name>.png once the screen has stopped changing (two equal captures in a
-  // row) and `painted(pixelAt)` holds: the web view paints a moment after its document is ready.
-  async screenshot(name, painted = () => true) {
+  // row; not with `settle` false) and `painted(pixelAt)` holds: the web view paints a moment after
+  // its document is ready.
+  async screenshot(name, painted = () => true, { settle = true, timeoutMs = 20000 } = {}) {
     let previous = null;
     const raw = await waitFor(`the screen to settle for the screenshot ${name}`, async () => {
       const capture = await run('import', ['-window', 'root', '-depth', '8', 'rgb:-'],
@@ -155,10 +159,10 @@ export class Desktop {
         return [...capture.subarray(at, at + 3)];
       };
       const digest = createHash('sha1').update(capture).digest('hex');
-      const settled = digest === previous && painted(pixelAt);
+      const settled = (!settle || digest === previous) && painted(pixelAt);
       previous = digest;
       return settled && capture;
-    }, { timeoutMs: 20000, intervalMs: 50 });
+    }, { timeoutMs, intervalMs: 50 });
     mkdirSync(paths.screenshots, { recursive: true });
     const file = join(paths.screenshots, `${name}.png`);
     await runWithInput('convert', ['-size', `${SCREEN.width}x${SCREEN.height}`, '-depth', '8',

@@ -93,9 +93,8 @@ export async function endMarked(marker) {
         // Already gone.
       }
     }
-    await waitFor('marked processes to end', () => markedProcesses(marker).every((p) => p.state === 'Z'), {
-      timeoutMs: 3000,
-    }).catch(() => {});
+    const ended = () => markedProcesses(marker).every((p) => p.state === 'Z');
+    await waitFor('marked processes to end', ended, { timeoutMs: 3000 }).catch(() => {});
   }
 }
 
@@ -121,7 +120,8 @@ export function startReaper(marker, folder, owner = process.pid) {
 // Runs a short command and resolves with its standard output (a Buffer when `binary`); rejects on
 // a non-zero exit.
 export function run(command, args, { env, timeoutMs = 20000, binary = false } = {}) {
-  const options = { env, timeout: timeoutMs, maxBuffer: 64 << 20, encoding: binary ? 'buffer' : 'utf8' };
+  const encoding = binary ? 'buffer' : 'utf8';
+  const options = { env, timeout: timeoutMs, maxBuffer: 64 << 20, encoding };
   return new Promise((resolve, reject) => {
     execFile(command, args, options, (error, stdout, stderr) => {
       if (error) {

@@ -81,12 +81,11 @@ export class Sparvel {
     await this.driver.newSession(writeWrapper(this.runDir));
     this.pid = await waitFor('the wrapper to record sparvel\'s pid', () => {
       const file = join(this.runDir, 'pid');
-      return existsSync(file) && Number(readFileSync(file, 'utf8')) > 0 && Number(readFileSync(file, 'utf8'));
+      return existsSync(file) && Number(readFileSync(file, 'utf8'));
     });
     this.window = await waitFor('sparvel\'s window to be mapped', async () => {
-      const ids = (await this.desktop.x('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid)])
-        .catch(() => '')).split('\n').filter(Boolean);
-      return ids[0];
+      const [first] = await this.visibleWindows();
+      return first;
     });
     await waitFor('the page to render', () =>
       this.page('return document.querySelector(".container .title") !== null'));
@@ -112,8 +111,8 @@ export class Sparvel {
   }
 
   texts(selector) {
-    return this.page('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)',
-      selector);
+    return this.page(
+      'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', selector);
   }
 
   viewport() {
@@ -142,7 +141,8 @@ export class Sparvel {
   // Where on the screen a point of the page lies: the page is the bottom part of the window.
   async screenPoint(pageX, pageY) {
     const [geometry, viewport] = await Promise.all([this.geometry(), this.viewport()]);
-    return { x: geometry.x + Math.round(pageX), y: geometry.y + geometry.height - viewport.height + Math.round(pageY) };
+    const top = geometry.y + geometry.height - viewport.height;
+    return { x: geometry.x + Math.round(pageX), y: top + Math.round(pageY) };
   }
 
   async elementCentre(selector) {
@@ -168,11 +168,16 @@ export class Sparvel {
     await this.desktop.x('xdotool', ['click', String(button)]);
   }
 
+  // Ids of sparvel's mapped windows, as xdotool prints them.
+  async visibleWindows() {
+    const listed = await this.desktop.x('xdotool',
+      ['search', '--onlyvisible', '--pid', String(this.pid)]).catch(() => '');
+    return listed.split('\n').filter(Boolean);
+  }
+
   // sparvel's other visible windows: its open menus (and context menus).
   async popups() {
-    const listed = await this.desktop.x('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid)])
-      .catch(() => '');
-    const ids = listed.split('\n').filter((id) => id && id !== this.window);
+    const ids = (await this.visibleWindows()).filter((id) => id !== this.window);
     return Promise.all(ids.map(async (id) =>
       ({ id, ...parseWindowInfo(await this.desktop.x('xwininfo', ['-id', id])) })));
   }
@@ -213,23 +218,27 @@ export class Sparvel {
   }
 
   // A screenshot once the page has painted: the bottom left corner of the page is always the dark
-  // page background, never the light grey of an unpainted GTK window. With `showing`, also once the
-  // last element it selects shows its background colour (near its left edge, beside any text).
-  async screenshot(name, { showing } = {}) {
+  // page background, never the light grey of an unpainted GTK window. With `showing`, once every
+  // element it selects shows its own background colour near its left edge, beside any text: for
+  // things that fade, which are taken at once rather than after the screen has settled.
+  async screenshot(name, { showing, timeoutMs } = {}) {
     const geometry = await this.geometry();
     const corner = { x: geometry.x + 2, y: geometry.y + geometry.height - 3 };
-    const mark = showing ? await this.page(`
-      const all = document.querySelectorAll(arguments[0]);
-      const element = all[all.length - 1];
-      const r = element.getBoundingClientRect();
-      const colour = getComputedStyle(element).backgroundColor.match(/\\d+/g).slice(0, 3).map(Number);
-      return { x: r.x + 6, y: r.y + r.height / 2, colour };`, showing) : null;
-    const point = mark ? await this.screenPoint(mark.x, mark.y) : null;
-    return this.desktop.screenshot(name, (pixelAt) => {
+    const marks = showing ? await this.page(`
+      return [...document.querySelectorAll(arguments[0])].map((element) => {
+        const r = element.getBoundingClientRect();
+        const colour = getComputedStyle(element).backgroundColor.match(/\\d+/g).slice(0, 3)
+          .map(Number);
+        return { x: r.x + 6, y: r.y + r.height / 2, colour };
+      });`, showing) : [];
+    const points = await Promise.all(marks.map(async (mark) =>
+      ({ ...(await this.screenPoint(mark.x, mark.y)), colour: mark.colour })));
+    const painted = (pixelAt) => {
       const dark = pixelAt(corner.x, corner.y).reduce((sum, channel) => sum + channel) < 300;
-      if (!dark || !mark) return dark;
-      return pixelAt(point.x, point.y).every((channel, i) => Math.abs(channel - mark.colour[i]) <= 24);
-    });
+      return dark && points.every(({ x, y, colour }) =>
+        pixelAt(x, y).every((channel, i) => Math.abs(channel - colour[i]) <= 24));
+    };
+    return this.desktop.screenshot(name, painted, { settle: !showing, timeoutMs });
   }
 
   // Closes the window as a person does: Alt+F4, which openbox turns into a close request.

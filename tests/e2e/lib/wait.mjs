@@ -16,7 +16,8 @@ export async function waitFor(what, probe, { timeoutMs = 20000, intervalMs = 100
       last = error;
     }
     if (Date.now() > deadline) {
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${describe(last)})`);
+      const seen = describe(last);
+      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what} (last: ${seen})`);
     }
     await delay(intervalMs);
   }

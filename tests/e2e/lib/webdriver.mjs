@@ -24,7 +24,9 @@ export class WebDriver {
       throw new WebDriverError(`${method} ${path}: HTTP ${response.status}, not JSON: ${text}`);
     }
     const value = answer.value;
-    if (!response.ok) throw new WebDriverError(`${method} ${path}: ${value?.error}: ${value?.message}`);
+    if (!response.ok) {
+      throw new WebDriverError(`${method} ${path}: ${value?.error}: ${value?.message}`);
+    }
     return value;
   }
 
