@@ -203,9 +203,6 @@ scenario('after a session lock the window is centred again',
   await desktop.x('xdotool', ['windowmove', '--sync', app.window, '30', '40']);
   await lockThenSessionLock(app, desktop, before);
   await eventually(() => assertCentred(app));
-}, {
-  todo: 'the GTK window.center can run while the window is still full screen and then moves it to '
-    + '0,0 (its centre from the full-screen frame); intermittent, reported to the toolkit',
 });
 
 // Records in the page every pill that appears and what reaches the page, so that a pill that

@@ -30,6 +30,9 @@ struct Window::Impl {
   bool always_on_top = false;
   bool fullscreen_state = false;  // as the window manager last reported it
   bool simple_fullscreen = false;
+  // The frame's size before the window last went full screen: centring while the window manager
+  // is still bringing it back must not centre the full-screen size.
+  int frame_width_before_fullscreen = 0, frame_height_before_fullscreen = 0;
   struct Saved {
     bool decorated = true;
     int x = 0, y = 0, width = 0, height = 0;

@@ -31,6 +31,26 @@ GdkRectangle frame_of(GtkWindow* window) {
   return frame;
 }
 
+void remember_normal_frame(Window::Impl& impl) {
+  if (impl.fullscreen_state || impl.simple_fullscreen) return;
+  GdkRectangle frame = frame_of(impl.window);
+  impl.frame_width_before_fullscreen = frame.width;
+  impl.frame_height_before_fullscreen = frame.height;
+}
+
+// The frame size to centre: while the window is full screen, or still covers its monitor because
+// leaving full screen has not reached it yet, the size it had before.
+GdkRectangle frame_to_center(const Window::Impl& impl, const GdkRectangle& monitor) {
+  GdkRectangle frame = frame_of(impl.window);
+  bool covers = frame.width >= monitor.width && frame.height >= monitor.height;
+  bool saved = impl.frame_width_before_fullscreen > 0 && impl.frame_height_before_fullscreen > 0;
+  if (saved && (impl.fullscreen_state || impl.simple_fullscreen || covers)) {
+    frame.width = impl.frame_width_before_fullscreen;
+    frame.height = impl.frame_height_before_fullscreen;
+  }
+  return frame;
+}
+
 }  // namespace
 
 const std::string& Window::label() const {
@@ -57,6 +77,7 @@ void Window::set_always_on_top(bool on) {
 void Window::set_fullscreen(bool on) {
   if (!impl_ || !impl_->window) return;
   if (on) {
+    remember_normal_frame(*impl_);
     gtk_window_set_resizable(impl_->window, TRUE);
     gtk_window_fullscreen(impl_->window);
   } else {
@@ -70,6 +91,7 @@ void Window::set_simple_fullscreen(bool on) {
   auto& saved = impl_->before_simple_fullscreen;
   impl_->simple_fullscreen = on;
   if (on) {
+    remember_normal_frame(*impl_);
     saved.decorated = gtk_window_get_decorated(window);
     gtk_window_get_position(window, &saved.x, &saved.y);
     gtk_window_get_size(window, &saved.width, &saved.height);
@@ -97,7 +119,7 @@ void Window::set_resizable(bool resizable) {
 void Window::center() {
   if (!impl_ || !impl_->window) return;
   GdkRectangle area = monitor_area(impl_->window, true);
-  GdkRectangle frame = frame_of(impl_->window);
+  GdkRectangle frame = frame_to_center(*impl_, monitor_area(impl_->window, false));
   gtk_window_move(impl_->window, area.x + (area.width - frame.width) / 2,
                   area.y + (area.height - frame.height) / 2);
 }
