@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kFailureExitCode = 101;
 
-// WebKitWebDriver starts the program with WEBKIT_INSPECTOR_SERVER naming its endpoint; a program
-// may also be started with "--automation" by hand.
+// A WebKitWebDriver session starts the program with "--automation" among the browser arguments it
+// is given; WEBKIT_INSPECTOR_SERVER naming an inspector endpoint counts as a request too.
 bool automation_requested() {
   const char* endpoint = std::getenv("WEBKIT_INSPECTOR_SERVER");
   if (endpoint && *endpoint) return true;
