@@ -19,7 +19,9 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kFloodEvents = 100000;
 constexpr std::size_t kWarmUpEvents = 1000;
-constexpr std::size_t kCycles = 500;
+// Sanitizer builds run fewer cycles: what they look for shows in a hundred, and the plain build
+// runs all five hundred.
+constexpr std::size_t kCycles = REL_LOCK_CYCLES;
 // Generous: the flood must not grow either process by anything like its size. The build sets it
 // higher under AddressSanitizer, whose quarantine holds freed memory back.
 constexpr std::size_t kRssSlackKib = REL_RSS_SLACK_KIB;
@@ -97,7 +99,7 @@ TEST(Load, FloodOfKeysInDiagnosticModeKeepsMemoryFlatAndDropsBeyondTheQueues) {
   rel::unset_env("SPARVEL_DIAG");
 }
 
-TEST(Load, FiveHundredLockAndUnlockCyclesLeaveNothingBehind) {
+TEST(Load, LockAndUnlockCyclesLeaveNothingBehind) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
   // One cycle first, so whatever is made once per process exists before the count.
