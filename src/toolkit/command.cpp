@@ -1,8 +1,37 @@
 #include "toolkit/command.h"
 
+#include <mutex>
 #include <utility>
 
 namespace toolkit {
+
+struct LaterAnswer::Shared {
+  Shared(std::string name, AnswerChannel channel)
+      : name(std::move(name)), channel(std::move(channel)) {}
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  ~Shared() {
+    if (channel) channel({false, nlohmann::json("Command " + name + " did not answer")});
+  }
+
+  // Takes the channel out once, so two threads never both answer.
+  AnswerChannel take() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return std::exchange(channel, nullptr);
+  }
+
+  std::string name;
+  std::mutex mutex;
+  AnswerChannel channel;  // empty once answered
+};
+
+void LaterAnswer::resolve(nlohmann::json value) const {
+  if (AnswerChannel channel = shared_->take()) channel({true, std::move(value)});
+}
+
+void LaterAnswer::reject(std::string text) const {
+  if (AnswerChannel channel = shared_->take()) channel({false, nlohmann::json(std::move(text))});
+}
 
 CommandRequest::CommandRequest(std::string name, Payload payload, AppHandle app, Window window,
                                AnswerChannel channel)
@@ -24,6 +53,13 @@ void CommandRequest::resolve(nlohmann::json value) {
 
 void CommandRequest::reject(std::string text) {
   answer({false, nlohmann::json(std::move(text))});
+}
+
+LaterAnswer CommandRequest::answer_later() {
+  AnswerChannel channel;
+  if (!answered_) channel = std::exchange(channel_, nullptr);
+  answered_ = true;
+  return LaterAnswer(std::make_shared<LaterAnswer::Shared>(name_, std::move(channel)));
 }
 
 std::string command_not_found_text(std::string_view name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -17,7 +18,23 @@ struct Answer {
   nlohmann::json value;  // resolved value, or the rejection's JSON string
 };
 
+// Carries one answer to the page. The backend's channels may be called from any thread.
 using AnswerChannel = std::function<void(Answer)>;
+
+// An answer that a command gives after its handler has returned, from any thread. Copies share
+// one answer: only the first resolve or reject counts. When the last copy goes unanswered the
+// page's promise is rejected, so it never waits for good.
+class LaterAnswer {
+ public:
+  void resolve(nlohmann::json value) const;
+  void reject(std::string text) const;
+
+ private:
+  friend class CommandRequest;
+  struct Shared;
+  explicit LaterAnswer(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<Shared> shared_;
+};
 
 class CommandRequest {
  public:
@@ -36,6 +53,10 @@ class CommandRequest {
   // Only the first answer counts; later ones are dropped.
   void resolve(nlohmann::json value);
   void reject(std::string text);
+  // Hands the answer to the caller, who gives it later; the request counts as answered from now
+  // on. Only the first call hands it out: a later one, or one after an answer, gets an answer
+  // that goes nowhere.
+  LaterAnswer answer_later();
   bool answered() const { return answered_; }
 
  private:

@@ -1,9 +1,7 @@
 // The whole system as a person uses it: the real sparvel under Xvfb and openbox, started by
 // WebKitWebDriver, clicked and held with real X input, with the real agent on a stand-in desktop.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Desktop, SCREEN } from './lib/desktop.mjs';
-import { Sparvel } from './lib/sparvel.mjs';
+import { scenario, press } from './lib/scenario.mjs';
 import { startGroup, endGroup, isAlive } from './lib/processes.mjs';
 import { delay, eventually, throughout, waitFor } from './lib/wait.mjs';
 import { assertLocked, assertRestored, assertUntouched } from './lib/desk_state.mjs';
@@ -11,49 +9,6 @@ import {
   WINDOW, assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, fillPercent,
   screenOf,
 } from './lib/checks.mjs';
-
-const SCENARIO_TIMEOUT_MS = 240000;
-
-// Each scenario gets its own desktop; every sparvel it launches and the desktop end with it.
-// `todo` marks a scenario that fails for a known fault elsewhere: it runs and shows its outcome,
-// without failing the suite, until that fault is fixed.
-function scenario(name, body, { todo } = {}) {
-  test(name, { timeout: SCENARIO_TIMEOUT_MS, todo }, async () => {
-    const desktop = await Desktop.start(name.replace(/[^a-z0-9]+/gi, '-').toLowerCase());
-    const apps = [];
-    const launch = async (options) => {
-      const app = await Sparvel.start(desktop, options);
-      apps.push(app);
-      return app;
-    };
-    try {
-      await body({ desktop, launch });
-    } finally {
-      for (const app of apps) await app.stop();
-      await desktop.stop();
-    }
-  });
-}
-
-// A real press on the middle of the screen (the locked window covers it), held for `holdMs`. A
-// hold meant to end the lock (`untilFull`) also lasts until the bar is full, so that a loaded
-// machine that passes the press on late cannot shorten it below the page's 2250 ms.
-async function press(app, button, holdMs, untilFull) {
-  await app.moveTo({ x: SCREEN.width / 2, y: SCREEN.height / 2 });
-  const started = Date.now();
-  await app.desktop.x('xdotool', ['mousedown', String(button)]);
-  await waitFor('the exit bar to start filling', async () => (await fillPercent(app)) > 0,
-    { timeoutMs: 5000, intervalMs: 50 });
-  assert.deepEqual(await app.popups(), [], 'no context menu opens while locked');
-  await delay(Math.max(0, holdMs - (Date.now() - started)));
-  if (untilFull) {
-    await waitFor('the exit bar to fill', async () => {
-      const fill = await fillPercent(app);
-      return fill === null || fill >= 100; // null: the locked screen has gone already
-    }, { timeoutMs: 10000, intervalMs: 50 });
-  }
-  await app.desktop.x('xdotool', ['mouseup', String(button)]);
-}
 
 // Drags the bottom right corner of the window's frame by (dx, dy) with the left button, in steps
 // paced like a hand's: openbox starts a resize on the first motion and follows the later ones.

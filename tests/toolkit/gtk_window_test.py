@@ -32,6 +32,8 @@ def test_start(probe, win):
 def test_invoke(probe):
     cases = [
         ({"cmd": "echo", "args": {"a": [1, "x"], "b": None}}, True, {"a": [1, "x"], "b": None}),
+        ({"cmd": "later", "args": {"n": 5}}, True, {"n": 5}),
+        ({"cmd": "never"}, False, "Command never did not answer"),
         ({"cmd": "nope"}, False, "Command nope not found"),
         ({"cmd": "Lock "}, False, "Command Lock  not found"),
         ({"cmd": "needs_string", "args": {}}, False,

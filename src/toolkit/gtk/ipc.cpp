@@ -5,6 +5,7 @@
 
 #include "toolkit/access.h"
 #include "toolkit/builtin_operations.h"
+#include "toolkit/gtk/main_loop.h"
 #include "toolkit/gtk/state.h"
 #include "toolkit/ipc_message.h"
 #include "toolkit/operations.h"
@@ -18,16 +19,31 @@ struct ReplyUnref {
   }
 };
 
-// Answers the page's promise; the page script turns the envelope into resolve or reject.
+// The page's pending reply and the script context it belongs to: main-thread objects, so the
+// last reference, wherever it is dropped, releases them on the main loop.
+struct PendingReply {
+  std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
+  GObjectPtr<JSCContext> context;
+};
+
+std::shared_ptr<PendingReply> hold_reply(JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_unique<PendingReply>();
+  pending->reply.reset(webkit_script_message_reply_ref(reply));
+  pending->context.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+  return std::shared_ptr<PendingReply>(pending.release(), [](PendingReply* held) {
+    on_main_loop([held] { delete held; });
+  });
+}
+
+// Answers the page's promise, from any thread; the page script turns the envelope into resolve
+// or reject.
 AnswerChannel channel_for(JSCValue* value, WebKitScriptMessageReply* reply) {
-  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
-                                                 ReplyUnref());
-  std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
-                                      GObjectUnref());
-  return [held, context](Answer answer) {
-    std::string text = encode_answer(answer);
-    GObjectPtr<JSCValue> result(jsc_value_new_string(context.get(), text.c_str()));
-    webkit_script_message_reply_return_value(held.get(), result.get());
+  std::shared_ptr<PendingReply> pending = hold_reply(value, reply);
+  return [pending](Answer answer) {
+    on_main_loop([pending, text = encode_answer(answer)] {
+      GObjectPtr<JSCValue> result(jsc_value_new_string(pending->context.get(), text.c_str()));
+      webkit_script_message_reply_return_value(pending->reply.get(), result.get());
+    });
   };
 }
 

@@ -92,6 +92,13 @@ bool handle_command(toolkit::CommandRequest& request) {
     request.resolve(nullptr);
   } else if (name == "echo") {
     request.resolve(*request.payload().json());
+  } else if (name == "later") {
+    // Answered from another thread once the handler has returned.
+    std::thread([answer = request.answer_later(), value = *request.payload().json()] {
+      answer.resolve(value);
+    }).detach();
+  } else if (name == "never") {
+    request.answer_later();
   } else if (name == "set_menu_visible") {
     auto reader = request.args();
     auto visible = reader.boolean("visible");
