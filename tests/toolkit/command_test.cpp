@@ -11,8 +11,9 @@ namespace {
 
 struct Recorded {
   std::vector<Answer> answers;
-  CommandRequest request{"lock", Payload{}, AppHandle([](const std::string&, const std::string&) {}),
-                         Window(), [this](Answer answer) { answers.push_back(std::move(answer)); }};
+  CommandRequest request{"lock", Payload{},
+                         AppHandle([](const std::string&, const std::string&) {}), Window(),
+                         [this](Answer answer) { answers.push_back(std::move(answer)); }};
 };
 
 TEST(ToolkitLaterAnswer, OnlyTheFirstAnswerCountsFromAnyThread) {

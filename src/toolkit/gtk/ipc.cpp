@@ -30,9 +30,8 @@ std::shared_ptr<PendingReply> hold_reply(JSCValue* value, WebKitScriptMessageRep
   auto pending = std::make_unique<PendingReply>();
   pending->reply.reset(webkit_script_message_reply_ref(reply));
   pending->context.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
-  return std::shared_ptr<PendingReply>(pending.release(), [](PendingReply* held) {
-    on_main_loop([held] { delete held; });
-  });
+  return std::shared_ptr<PendingReply>(
+      pending.release(), [](PendingReply* held) { on_main_loop([held] { delete held; }); });
 }
 
 // Answers the page's promise, from any thread; the page script turns the envelope into resolve
