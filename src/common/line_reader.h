@@ -47,8 +47,10 @@ class LineReader {
 
 // Platform byte sources. The descriptor or handle stays owned by the caller.
 #ifdef _WIN32
-ByteSource handle_source(void* handle);  // ReadFile; ERROR_BROKEN_PIPE counts as the end
-ByteSource stdin_source();               // the process's standard input handle
+// ReadFile. The end is ERROR_BROKEN_PIPE or a read of nothing, except a writer's zero-byte write
+// to a Windows pipe, which is read past.
+ByteSource handle_source(void* handle);
+ByteSource stdin_source();  // the process's standard input handle
 #else
 ByteSource fd_source(int fd);  // read(2); EINTR retried
 ByteSource stdin_source();

@@ -6,6 +6,19 @@
 
 namespace common {
 
+namespace {
+
+// After a successful read of nothing from a pipe handle. A Windows pipe whose writer lives on
+// (or has left bytes behind) answers a peek: that read was the writer's zero-byte write. A
+// Windows pipe whose writer is gone fails the peek, and so does every handle that only looks
+// like a pipe, such as a Unix pipe or FIFO under Wine, where reading nothing is the end.
+bool is_zero_byte_write(HANDLE pipe) {
+  DWORD available = 0;
+  return PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0;
+}
+
+}  // namespace
+
 ByteSource handle_source(void* handle) {
   const bool is_pipe = GetFileType(handle) == FILE_TYPE_PIPE;
   return [handle, is_pipe](char* buffer, std::size_t size) -> std::ptrdiff_t {
@@ -13,8 +26,7 @@ ByteSource handle_source(void* handle) {
     for (;;) {
       DWORD got = 0;
       if (ReadFile(handle, buffer, wanted, &got, nullptr)) {
-        // On a pipe, a successful read of nothing is the writer's zero-byte write, not the end.
-        if (got == 0 && is_pipe) continue;
+        if (got == 0 && is_pipe && is_zero_byte_write(handle)) continue;
         return static_cast<std::ptrdiff_t>(got);
       }
       if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
