@@ -82,6 +82,9 @@ std::optional<nlohmann::json> parse_strict_json(std::string_view text) {
   // The parser takes a NUL byte for the end of input, which would let "{}\0x" through; a NUL
   // can stand nowhere in JSON text (inside strings it must be escaped), so it fails here.
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  // The parser also skips a UTF-8 byte-order mark at the very start; between the programs only
+  // JSON white space may stand around the value.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
   json value;
   BoundedDomBuilder builder(value);
   // strict: the whole input must be one value; the lexer skips only space, tab, "\r" and "\n".

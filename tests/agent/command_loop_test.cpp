@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"array_holding_stop", R"([{"cmd":"stop"}])", false},
         StopCase{"followed_by_word", R"({"cmd":"stop"} now)", false},
         StopCase{"two_objects", R"({"cmd":"stop"}{"cmd":"stop"})", false},
+        StopCase{"byte_order_mark_before", "\xEF\xBB\xBF{\"cmd\":\"stop\"}", false},
         StopCase{"empty", "", false}, StopCase{"blank", "   ", false},
         StopCase{"bare_word", "stop", false}, StopCase{"json_string", R"("stop")", false},
         StopCase{"null", "null", false}, StopCase{"true", "true", false},

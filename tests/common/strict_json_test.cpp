@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"form_feed_after", "{}\f", false},
         ParseCase{"vertical_tab_before", "\v{}", false},
         ParseCase{"no_break_space_after", "{}\xC2\xA0", false},
+        ParseCase{"byte_order_mark_before", "\xEF\xBB\xBF{}", false},
         ParseCase{"nul_after", std::string("{}\0", 3), false},
         ParseCase{"comment", "/* c */{}", false}, ParseCase{"single_quotes", "{'a':1}", false},
         ParseCase{"lone_surrogate_escape", R"(["\ud800"])", false},

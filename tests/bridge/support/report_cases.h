@@ -52,6 +52,7 @@ inline std::vector<ReportCase> report_cases() {
       {"session_lock_extra_member", R"({"x":[1],"event":"session-lock"})", SessionLock{}},
       {"nested_128_levels", nested_key_line(127), ignored},
       {"letter_after_object", R"({"event":"key","vk":65,"down":true}x)", ignored},
+      {"byte_order_mark_before", "\xEF\xBB\xBF{\"event\":\"session-lock\"}", ignored},
       {"empty", "", ignored},
       {"blank", "   ", ignored},
       {"array_around_key", R"([{"event":"key","vk":65,"down":true}])", ignored},
