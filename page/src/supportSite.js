@@ -1,12 +1,6 @@
 import { isLinux } from './platform.js';
 
-const DEFAULT_SUPPORT_SITE = 'https://sparvel.app';
-
-// The site's address is a build setting; a trailing "/" on it would double the path's slash.
-export function supportSite() {
-  const site = import.meta.env.VITE_SUPPORT_SITE || DEFAULT_SUPPORT_SITE;
-  return site.replace(/\/+$/, '');
-}
-
+// The build gives the site's address, "https://" and its host setting; the path and the
+// fragments are the page's own.
 export const fnLockHelpUrl = () =>
-  `${supportSite()}/support#${isLinux ? 'fn-lock-linux' : 'fn-lock-win'}`;
+  `${import.meta.env.VITE_SUPPORT_SITE}/support#${isLinux ? 'fn-lock-linux' : 'fn-lock-win'}`;

@@ -13,7 +13,7 @@ inline constexpr std::string_view kHowToUse = "how_to_use";
 inline constexpr std::string_view kSupportLink = "support_link";
 inline constexpr std::string_view kAboutSparvel = "about_sparvel";
 
-// The support site's page for this platform: the site's address, "/support", "#windows".
+// The support site's page for this platform: "https://<support host>/support#windows".
 std::string support_page_address();
 
 // The menu bar: "Help" with "How to Use" and "Support", then "About" with "About Sparvel".

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ids, MenuChoice,
     testing::Values(MenuCase{"how_to_use", {{"show-help", "null"}}, {}},
                     MenuCase{"about_sparvel", {{"show-about", "null"}}, {}},
-                    MenuCase{"support_link", {}, {SPARVEL_SUPPORT_SITE "/support#windows"}},
+                    MenuCase{
+                        "support_link", {}, {"https://" SPARVEL_SUPPORT_HOST "/support#windows"}},
                     MenuCase{"How_To_Use", {}, {}}, MenuCase{"how_to_use ", {}, {}},
                     MenuCase{"how_to_us", {}, {}}, MenuCase{"about", {}, {}},
                     MenuCase{"support_link\n", {}, {}}, MenuCase{"", {}, {}}));
