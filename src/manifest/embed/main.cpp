@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "cpp_writer.h"
@@ -54,7 +55,13 @@ int embed_pages(const std::filesystem::path& dir, const std::filesystem::path& o
   if (files->empty()) return fail("the page output directory " + dir.string() + " is empty");
   const std::string digest = input_digest("pages", function, *files);
   if (up_to_date(out, digest)) return 0;
-  const embed::PageTableSource source = embed::page_table_source(*files, function);
+  const auto made = embed::page_table_source(*files, function);
+  if (const auto* failed = std::get_if<embed::UncompressedFile>(&made)) {
+    // An empty stream in its place would build and then serve nothing for that path.
+    return fail("Brotli compression failed for " + (dir / failed->key.substr(1)).string() +
+                "; no page table written");
+  }
+  const auto& source = std::get<embed::PageTableSource>(made);
   if (!embed::write_file(out, embed::input_line(digest) + source.text)) {
     return fail("cannot write " + out.string());
   }

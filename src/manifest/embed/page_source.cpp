@@ -48,14 +48,15 @@ std::optional<std::vector<PageFile>> read_page_files(const std::filesystem::path
   return files;
 }
 
-std::vector<std::uint8_t> brotli_compress(const std::vector<std::uint8_t>& plain, bool text) {
+std::optional<std::vector<std::uint8_t>> brotli_compress(const std::vector<std::uint8_t>& plain,
+                                                         bool text) {
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   std::vector<std::uint8_t> stored(size == 0 ? 16 : size);
   size = stored.size();
   const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS,
                                         text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, plain.size(),
                                         plain.data(), &size, stored.data());
-  if (!ok) return {};
+  if (!ok) return std::nullopt;
   stored.resize(size);
   return stored;
 }

@@ -17,8 +17,9 @@ struct PageFile {
 // Every regular file under dir, sorted by key (byte order). Absent if dir cannot be read.
 std::optional<std::vector<PageFile>> read_page_files(const std::filesystem::path& dir);
 
-// One Brotli stream: quality 11, a 16 MiB window.
-std::vector<std::uint8_t> brotli_compress(const std::vector<std::uint8_t>& plain, bool text);
+// One Brotli stream: quality 11, a 16 MiB window. Absent when the encoder fails.
+std::optional<std::vector<std::uint8_t>> brotli_compress(const std::vector<std::uint8_t>& plain,
+                                                         bool text);
 
 // "'sha256-<Base64 of the SHA-256 of bytes>'": a script-hash source of 53 characters.
 std::string script_hash_source(const std::vector<std::uint8_t>& bytes);
