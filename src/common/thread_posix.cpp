@@ -1,5 +1,6 @@
 #include <pthread.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -10,12 +11,19 @@ namespace common {
 
 struct JoinableThread::State {
   std::function<void()> body;
+  std::string name;
   bool ended_normally = false;
   pthread_t thread{};
   bool joined = false;
 };
 
 namespace {
+
+// What a detached thread takes over when it starts.
+struct DetachedStart {
+  std::function<void()> body;
+  std::string name;
+};
 
 // Owns a pthread attribute object for the length of one start.
 struct ThreadAttributes {
@@ -26,14 +34,29 @@ struct ThreadAttributes {
   }
 };
 
+// The kernel refuses a name of more than 15 bytes instead of cutting it.
+constexpr std::size_t kNameBytes = 15;
+
+void name_this_thread(const std::string& name) {
+  if (name.empty()) return;
+  std::size_t length = std::min(name.size(), kNameBytes);
+  while (length < name.size() && length > 0 &&
+         (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+    --length;  // the cut would split a character: cut before it
+  }
+  pthread_setname_np(pthread_self(), name.substr(0, length).c_str());
+}
+
 void* run_detached(void* raw) {
-  const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(raw));
-  run_thread_body(*body);
+  const std::unique_ptr<DetachedStart> start(static_cast<DetachedStart*>(raw));
+  name_this_thread(start->name);
+  run_thread_body(start->body);
   return nullptr;
 }
 
 void* run_joinable(void* raw) {
   auto* state = static_cast<JoinableThread::State*>(raw);
+  name_this_thread(state->name);
   state->ended_normally = run_thread_body(state->body);
   return nullptr;
 }
@@ -51,18 +74,19 @@ int start_thread(pthread_t& thread, std::size_t stack_bytes, bool detached, void
 
 }  // namespace
 
-void spawn_detached(std::function<void()> body, std::size_t stack_bytes) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+void spawn_detached(std::function<void()> body, std::size_t stack_bytes, const ThreadName& name) {
+  auto start = std::make_unique<DetachedStart>(DetachedStart{std::move(body), name.text});
   pthread_t thread{};
-  const int rc = start_thread(thread, stack_bytes, true, run_detached, owned.get());
+  const int rc = start_thread(thread, stack_bytes, true, run_detached, start.get());
   if (rc != 0) fatal("failed to spawn thread: " + system_error_text(rc));
-  owned.release();  // the new thread owns the body now
+  start.release();  // the new thread owns it now
 }
 
 JoinableThread spawn_joinable(std::function<void()> body, std::size_t stack_bytes,
-                              const char* on_error) {
+                              const char* on_error, const ThreadName& name) {
   auto state = std::make_unique<JoinableThread::State>();
   state->body = std::move(body);
+  state->name = name.text;
   const int rc = start_thread(state->thread, stack_bytes, false, run_joinable, state.get());
   if (rc != 0) fatal(std::string(on_error) + ": " + system_error_text(rc));
   return JoinableThread(std::move(state));

@@ -13,4 +13,8 @@ void set_diag(const std::optional<std::string>& value);
 // placed after the character "1".
 void set_diag_invalid();
 
+// The calling thread's name as the system reports it, in UTF-8; nullopt where the system cannot
+// tell.
+std::optional<std::string> this_thread_name();
+
 }  // namespace test_env

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <stdlib.h>
 
 #include "test_env.h"
@@ -14,6 +15,12 @@ void set_diag(const std::optional<std::string>& value) {
 
 void set_diag_invalid() {
   setenv("SPARVEL_DIAG", "1\xFF", 1);
+}
+
+std::optional<std::string> this_thread_name() {
+  char name[16] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return std::nullopt;
+  return std::string(name);
 }
 
 }  // namespace test_env

@@ -19,4 +19,17 @@ void set_diag_invalid() {
   SetEnvironmentVariableW(L"SPARVEL_DIAG", value);
 }
 
+std::optional<std::string> this_thread_name() {
+  using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+  const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription");
+  if (found == nullptr) return std::nullopt;
+  const auto get = reinterpret_cast<GetDescription>(reinterpret_cast<void (*)()>(found));
+  PWSTR text = nullptr;
+  if (FAILED(get(GetCurrentThread(), &text))) return std::nullopt;
+  const std::optional<std::string> name =
+      common::utf16_to_utf8(reinterpret_cast<const char16_t*>(text));
+  LocalFree(text);
+  return name;
+}
+
 }  // namespace test_env

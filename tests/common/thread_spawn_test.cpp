@@ -5,10 +5,13 @@
 #include <atomic>
 #include <cstddef>
 #include <future>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include "common/fatal.h"
+#include "test_env.h"
 
 namespace {
 
@@ -83,6 +86,67 @@ TEST(SpawnJoinable, LargeStackReservationIsUsable) {
       common::spawn_joinable([&] { deep(deep, 96); }, common::kStartupStackBytes);
   EXPECT_TRUE(thread.join());
   EXPECT_GT(sum.load(), 0u);
+}
+
+#ifdef _WIN32
+constexpr bool kNamesCutAt15Bytes = false;
+#else
+constexpr bool kNamesCutAt15Bytes = true;
+#endif
+
+struct NameCase {
+  const char* name;
+  std::string given;
+  std::string shown_on_linux;  // elsewhere the whole name is shown
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ThreadNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ThreadNames, TheThreadCarriesItsNameFromItsFirstStep) {
+  if (!test_env::this_thread_name()) GTEST_SKIP() << "the system tells no thread names";
+  const std::string expected = kNamesCutAt15Bytes ? GetParam().shown_on_linux : GetParam().given;
+  std::optional<std::string> joinable_name;
+  EXPECT_TRUE(common::spawn_joinable([&] { joinable_name = test_env::this_thread_name(); },
+                                     common::kDefaultStackBytes, "failed to spawn thread",
+                                     common::ThreadName{GetParam().given})
+                  .join());
+  EXPECT_EQ(joinable_name, expected);
+
+  std::promise<std::optional<std::string>> detached_name;
+  auto seen = detached_name.get_future();
+  common::spawn_detached([&] { detached_name.set_value(test_env::this_thread_name()); },
+                         common::kDefaultStackBytes, common::ThreadName{GetParam().given});
+  ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(seen.get(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spawn, ThreadNames,
+    testing::Values(NameCase{"short", "hook-reader", "hook-reader"},
+                    NameCase{"fifteen_bytes", "abcdefghijklmno", "abcdefghijklmno"},
+                    NameCase{"longer", "create-app-manifest", "create-app-mani"},
+                    NameCase{"two_byte_character_at_the_cut", "fourteen-bytes\xC3\xA9x",
+                             "fourteen-bytes"},
+                    NameCase{"three_byte_character_across_the_cut", "thirteen-byte\xE2\x82\xAC",
+                             "thirteen-byte"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST(ThreadNames, UnnamedThreadKeepsTheNameItStartsWith) {
+  const std::optional<std::string> creator = test_env::this_thread_name();
+  if (!creator) GTEST_SKIP() << "the system tells no thread names";
+  std::optional<std::string> joinable_name;
+  EXPECT_TRUE(common::spawn_joinable([&] { joinable_name = test_env::this_thread_name(); }).join());
+  EXPECT_EQ(joinable_name, creator);
+
+  std::promise<std::optional<std::string>> detached_name;
+  auto seen = detached_name.get_future();
+  common::spawn_detached([&] { detached_name.set_value(test_env::this_thread_name()); });
+  ASSERT_EQ(seen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(seen.get(), creator);
 }
 
 TEST(SpawnFailure, IsFatalWithTheSystemError) {
