@@ -1,24 +1,23 @@
 // File and link drops on the web view are the toolkit's, not the page's: they are taken before the
 // web view sees them (which would open a dropped link in the window) and nothing is done with them.
 // Other drops are refused.
+#include <memory>
+
 #include "toolkit/gtk/state.h"
 
 namespace toolkit::gtk {
 namespace {
 
-GtkTargetList* file_and_link_targets() {
-  static GtkTargetList* const targets = [] {
-    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-    gtk_target_list_add_uri_targets(list, 0);
-    gtk_target_list_add(list, gdk_atom_intern_static_string("_NETSCAPE_URL"), 0, 0);
-    gtk_target_list_add(list, gdk_atom_intern_static_string("text/x-moz-url"), 0, 0);
-    return list;
-  }();
-  return targets;
-}
+struct TargetListUnref {
+  void operator()(GtkTargetList* list) const { gtk_target_list_unref(list); }
+};
 
 bool is_file_or_link(GtkWidget* view, GdkDragContext* context) {
-  return gtk_drag_dest_find_target(view, context, file_and_link_targets()) != GDK_NONE;
+  std::unique_ptr<GtkTargetList, TargetListUnref> targets(gtk_target_list_new(nullptr, 0));
+  gtk_target_list_add_uri_targets(targets.get(), 0);
+  gtk_target_list_add(targets.get(), gdk_atom_intern_static_string("_NETSCAPE_URL"), 0, 0);
+  gtk_target_list_add(targets.get(), gdk_atom_intern_static_string("text/x-moz-url"), 0, 0);
+  return gtk_drag_dest_find_target(view, context, targets.get()) != GDK_NONE;
 }
 
 // Handlers that answer TRUE end the signal before the web view's own.
