@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -79,9 +80,9 @@ void check_reads(const toolkit::Payload& payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (std::optional<toolkit::IncomingCall> call = toolkit::parse_call(text)) {
-    check_reads(call->payload);
-  }
+  auto message = toolkit::read_message(text, "k");
+  if (auto* call = std::get_if<toolkit::IncomingCall>(&message)) check_reads(call->payload);
+  if (auto* refusal = std::get_if<std::string>(&message)) FUZZ_CHECK(!refusal->empty());
   nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
   if (!value.is_discarded()) check_reads(toolkit::Payload{value});
   check_reads(toolkit::Payload{std::vector<std::uint8_t>(data, data + size)});

@@ -9,6 +9,10 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   server: {
+    // The development-server address of the manifest, which a development build loads; another
+    // port would leave that build with nothing to show.
+    port: 1420,
+    strictPort: true,
     // The about overlay's icon lives in the repository's icons/ folder, beside page/.
     fs: { allow: ['..'] },
   },

@@ -38,7 +38,7 @@ void set_development_values(toolkit::Config& config) {
   if (!config.dev_url) {
     common::fatal(std::string("invalid development-server address \"") + kDevUrl + "\"");
   }
-  config.frontend_dist = "../dist";
+  config.frontend_dist = SPARVEL_FRONTEND_DIST;
 }
 
 void set_packaging_values(toolkit::Config& config) {

@@ -1,5 +1,5 @@
-// Whether the page may run one of the toolkit's own operations: decided from what the web view
-// reports about the request (the address of the calling page and the window holding the view).
+// Whether the page may run one of the toolkit's own operations: decided from the document the
+// request came from (its origin) and the window holding the web view.
 #pragma once
 
 #include <map>
@@ -11,16 +11,10 @@
 
 namespace toolkit {
 
-// The origin the page files are served from.
-inline constexpr std::string_view kLocalOriginScheme = "app";
-inline constexpr std::string_view kLocalOrigin = "app://localhost";
-
 struct RequestSource {
-  std::string page_uri;  // the web view's current address
-  std::string window;    // the name of the window that holds the web view
+  bool local_origin = false;  // the calling document is a page of a local origin
+  std::string window;         // the name of the window that holds the web view
 };
-
-bool is_local_origin(std::string_view page_uri);
 
 // nullopt when the grant for operation allows the request, else the rejection text.
 std::optional<std::string> check_grant(const std::map<std::string, Grant>& grants,

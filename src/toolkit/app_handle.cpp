@@ -21,7 +21,10 @@ std::optional<std::string> AppHandle::emit(std::string_view event,
   if (!is_valid_event_name(event)) {
     return "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
   }
-  (*sink_)(std::string(event), payload.dump());
+  // Text that is not UTF-8 is sent with U+FFFD in its place rather than thrown on, so no caller's
+  // thread ends over a payload.
+  (*sink_)(std::string(event),
+           payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   return std::nullopt;
 }
 

@@ -23,7 +23,8 @@ class AppHandle {
   explicit AppHandle(EventSink sink);
 
   // Sends event to every listener of the page. Answers an error text when the name breaks the
-  // naming rule; the payload is written as compact JSON, its members in the order they hold.
+  // naming rule; the payload is written as compact JSON, its members in the order they hold, with
+  // U+FFFD for any byte of its strings that is not UTF-8. Never throws on a payload.
   std::optional<std::string> emit(std::string_view event,
                                   const nlohmann::ordered_json& payload) const;
 

@@ -1,6 +1,13 @@
 #include "toolkit/args.h"
 
+#include <cmath>
+
 namespace toolkit {
+namespace {
+
+constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
+
+}  // namespace
 
 std::string describe_json_value(const nlohmann::json& value) {
   switch (value.type()) {
@@ -33,6 +40,11 @@ void ArgReader::fail(std::string_view key, const std::string& reason) {
 void ArgReader::fail_type(std::string_view key, const nlohmann::json& found,
                           std::string_view expected) {
   fail(key, "invalid type: " + describe_json_value(found) + ", expected " + std::string(expected));
+}
+
+void ArgReader::fail_value(std::string_view key, const nlohmann::json& found,
+                           std::string_view expected) {
+  fail(key, "invalid value: " + describe_json_value(found) + ", expected " + std::string(expected));
 }
 
 const nlohmann::json* ArgReader::member(std::string_view key) {
@@ -78,6 +90,30 @@ std::optional<double> ArgReader::number(std::string_view key) {
     return std::nullopt;
   }
   return found->get<double>();
+}
+
+std::optional<double> ArgReader::number_within(std::string_view key, std::int64_t min,
+                                               std::int64_t max) {
+  auto value = number(key);
+  if (!value) return std::nullopt;
+  // Written so that NaN fails too.
+  if (!(*value >= static_cast<double>(min) && *value <= static_cast<double>(max))) {
+    fail_value(key, *member(key),
+               "a number from " + std::to_string(min) + " to " + std::to_string(max));
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::uint64_t> ArgReader::whole_number(std::string_view key) {
+  auto value = number(key);
+  if (!value) return std::nullopt;
+  if (!(*value >= 0 && *value <= static_cast<double>(kLargestExactWhole)) ||
+      std::trunc(*value) != *value) {
+    fail_value(key, *member(key), "a whole number from 0 to " + std::to_string(kLargestExactWhole));
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(*value);
 }
 
 std::optional<nlohmann::json> ArgReader::value(std::string_view key) {

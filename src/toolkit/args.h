@@ -36,6 +36,11 @@ class ArgReader {
   std::optional<std::string> string(std::string_view key);
   std::optional<bool> boolean(std::string_view key);
   std::optional<double> number(std::string_view key);
+  // A number from min to max; anything else (NaN and infinities included) is refused, so the caller
+  // can convert it safely.
+  std::optional<double> number_within(std::string_view key, std::int64_t min, std::int64_t max);
+  // A whole number from 0 to 2^53, the largest range in which the page's numbers are exact.
+  std::optional<std::uint64_t> whole_number(std::string_view key);
   // Any JSON value, null included; fails only when the key is missing or the payload is bytes.
   std::optional<nlohmann::json> value(std::string_view key);
 
@@ -45,6 +50,7 @@ class ArgReader {
   const nlohmann::json* member(std::string_view key);
   void fail(std::string_view key, const std::string& reason);
   void fail_type(std::string_view key, const nlohmann::json& found, std::string_view expected);
+  void fail_value(std::string_view key, const nlohmann::json& found, std::string_view expected);
 
   const Payload& payload_;
   std::string command_;

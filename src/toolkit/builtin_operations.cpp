@@ -1,6 +1,7 @@
 #include "toolkit/builtin_operations.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace toolkit {
@@ -38,10 +39,13 @@ Operation query(Result (Window::*get)() const) {
   return [get](ArgReader&, OperationContext& context) { return done((context.window.*get)()); };
 }
 
+// A window operation that takes two numbers in logical pixels, which the window turns into ints.
 Operation with_pair(const char* first, const char* second, void (Window::*set)(double, double)) {
   return [=](ArgReader& args, OperationContext& context) {
-    auto a = args.number(first);
-    auto b = args.number(second);
+    constexpr std::int64_t kLow = std::numeric_limits<int>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<int>::max();
+    auto a = args.number_within(first, kLow, kHigh);
+    auto b = args.number_within(second, kLow, kHigh);
     if (!a || !b) return rejected(args);
     (context.window.*set)(*a, *b);
     return done();
@@ -57,19 +61,19 @@ Operation plain(void (Window::*act)()) {
 
 Answer listen(ArgReader& args, OperationContext& context) {
   auto event = args.string("event");
-  auto handler = args.number("handler");
+  auto handler = args.whole_number("handler");
   if (!event || !handler) return rejected(args);
   if (!is_valid_event_name(*event)) {
     return {false, "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`."};
   }
-  context.listeners.add(static_cast<std::uint64_t>(*handler), *event);
+  context.listeners.add(*handler, *event);
   return done(*handler);
 }
 
 Answer unlisten(ArgReader& args, OperationContext& context) {
-  auto id = args.number("eventId");
+  auto id = args.whole_number("eventId");
   if (!id) return rejected(args);
-  context.listeners.remove(static_cast<std::uint64_t>(*id));
+  context.listeners.remove(*id);
   return done();
 }
 

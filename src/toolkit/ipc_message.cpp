@@ -3,10 +3,18 @@
 #include <array>
 #include <random>
 
+#include "common/strict_json.h"
+
 namespace toolkit {
 namespace {
 
-std::optional<std::vector<std::uint8_t>> bytes_from(const nlohmann::json& array) {
+using json = nlohmann::json;
+
+constexpr const char* kNotFromInterface =
+    "the request did not come from the toolkit's page interface";
+constexpr const char* kMalformed = "the request is not a well-formed call";
+
+std::optional<std::vector<std::uint8_t>> bytes_from(const json& array) {
   if (!array.is_array()) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(array.size());
@@ -17,31 +25,47 @@ std::optional<std::vector<std::uint8_t>> bytes_from(const nlohmann::json& array)
   return bytes;
 }
 
+const std::string* string_member(const json& message, const char* name) {
+  auto found = message.find(name);
+  return found != message.end() && found->is_string() ? found->get_ptr<const std::string*>()
+                                                      : nullptr;
+}
+
 }  // namespace
 
-std::optional<IncomingCall> parse_call(std::string_view text) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return std::nullopt;
-  auto key = message.find("key");
-  auto command = message.find("cmd");
-  if (key == message.end() || !key->is_string() || command == message.end() ||
-      !command->is_string()) {
-    return std::nullopt;
+std::variant<Introduction, IncomingCall, std::string> read_message(std::string_view text,
+                                                                   std::string_view key) {
+  if (text.size() > kMaxCallBytes) {
+    return "the request is larger than " + std::to_string(kMaxCallBytes) + " bytes";
   }
-  IncomingCall call{key->get<std::string>(), command->get<std::string>(), {}};
-  if (auto bytes = message.find("bytes"); bytes != message.end()) {
+  std::optional<json> message = common::parse_strict_json(text);
+  if (!message) {
+    return "the request is not JSON nested at most " + std::to_string(common::kMaxJsonDepth) +
+           " levels deep";
+  }
+  const std::string* sent_key = message->is_object() ? string_member(*message, "key") : nullptr;
+  if (!sent_key || *sent_key != key) return kNotFromInterface;
+  if (auto introduce = message->find("introduce"); introduce != message->end()) {
+    if (*introduce != true || message->size() != 2) return kMalformed;
+    return Introduction{};
+  }
+  const std::string* document = string_member(*message, "document");
+  const std::string* command = string_member(*message, "cmd");
+  if (!document || !command) return kMalformed;
+  IncomingCall call{*document, *command, {}};
+  if (auto bytes = message->find("bytes"); bytes != message->end()) {
     auto decoded = bytes_from(*bytes);
-    if (!decoded) return std::nullopt;
+    if (!decoded) return kMalformed;
     call.payload.value = std::move(*decoded);
-  } else if (auto args = message.find("args"); args != message.end()) {
-    call.payload.value = *args;
+  } else if (auto args = message->find("args"); args != message->end()) {
+    call.payload.value = std::move(*args);
   }
   return call;
 }
 
 std::string encode_answer(const Answer& answer) {
-  nlohmann::json envelope = {{"ok", answer.ok}, {answer.ok ? "value" : "error", answer.value}};
-  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  json envelope = {{"ok", answer.ok}, {answer.ok ? "value" : "error", answer.value}};
+  return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string make_request_key() {

@@ -2,6 +2,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <tuple>
 
@@ -69,7 +70,10 @@ TEST(Manifest, DevelopmentAndPackagingValues) {
   EXPECT_EQ(config.dev_url->host, "localhost");
   EXPECT_EQ(config.dev_url->port, std::optional<std::uint16_t>(1420));
   EXPECT_EQ(config.dev_url->path, "/");
-  EXPECT_EQ(config.frontend_dist, "../dist");
+  // Relative to the manifest's source folder, it is where the page build wrote the page.
+  std::filesystem::path dist =
+      std::filesystem::path(SPARVEL_MANIFEST_SOURCE_DIR) / config.frontend_dist / "index.html";
+  EXPECT_TRUE(std::filesystem::is_regular_file(dist)) << dist;
   EXPECT_EQ(config.icon_paths, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                          "icons/128x128@2x.png", "icons/icon.icns",
                                                          "icons/icon.ico"}));

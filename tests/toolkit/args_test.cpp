@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "toolkit/command.h"
 
 namespace toolkit {
@@ -81,6 +83,50 @@ TEST(ToolkitArgReader, RejectsWithTheStandardTexts) {
     EXPECT_FALSE(read) << c.payload;
     EXPECT_EQ(args.error(), c.error) << c.payload;
   }
+}
+
+TEST(ToolkitArgReader, NumbersAreRangeCheckedBeforeAnyConversion) {
+  struct Case {
+    json value;
+    std::optional<std::uint64_t> whole;
+    std::optional<double> within;  // from -100 to 100
+    std::string error;             // of the whole-number read
+  };
+  const std::string prefix = "invalid args `n` for command `event.listen`: ";
+  const std::string range = ", expected a whole number from 0 to 9007199254740992";
+  const Case cases[] = {
+      {0, 0u, 0.0, ""},
+      {7, 7u, 7.0, ""},
+      {100.0, 100u, 100.0, ""},
+      {-100, std::nullopt, -100.0, prefix + "invalid value: integer `-100`" + range},
+      {-1, std::nullopt, -1.0, prefix + "invalid value: integer `-1`" + range},
+      {2.5, std::nullopt, 2.5, prefix + "invalid value: floating point `2.5`" + range},
+      {9007199254740992.0, 9007199254740992u, std::nullopt, ""},
+      {9007199254740994.0, std::nullopt, std::nullopt,
+       prefix + "invalid value: floating point `9.007199254740994e+15`" + range},
+      {18446744073709551615u, std::nullopt, std::nullopt,
+       prefix + "invalid value: integer `18446744073709551615`" + range},
+      {1e300, std::nullopt, std::nullopt,
+       prefix + "invalid value: floating point `1e+300`" + range},
+      {std::nan(""), std::nullopt, std::nullopt,
+       prefix + "invalid value: floating point `null`" + range},
+      {"7", std::nullopt, std::nullopt, prefix + "invalid type: string \"7\", expected a number"},
+  };
+  for (const auto& c : cases) {
+    Payload payload{json{{"n", c.value}}};
+    ArgReader whole(payload, "event.listen");
+    EXPECT_EQ(whole.whole_number("n"), c.whole) << c.value;
+    EXPECT_EQ(whole.error(), c.error) << c.value;
+    ArgReader within(payload, "window.set_size");
+    EXPECT_EQ(within.number_within("n", -100, 100), c.within) << c.value;
+    EXPECT_EQ(within.error().empty(), c.within.has_value()) << within.error();
+  }
+  Payload huge{json{{"width", 1e10}}};
+  ArgReader args(huge, "window.set_size");
+  EXPECT_FALSE(args.number_within("width", -2147483648, 2147483647));
+  EXPECT_EQ(args.error(),
+            "invalid args `width` for command `window.set_size`: invalid value: floating point "
+            "`10000000000.0`, expected a number from -2147483648 to 2147483647");
 }
 
 TEST(ToolkitArgReader, RejectsABytesPayload) {

@@ -42,5 +42,15 @@ TEST(ToolkitAppHandle, EmitsCompactJsonInMemberOrderAndRefusesBadNames) {
   EXPECT_EQ(sent[1], std::make_pair(std::string("auto-unlock"), std::string("null")));
 }
 
+TEST(ToolkitAppHandle, APayloadThatIsNotUtf8IsSentWithReplacementsNotThrown) {
+  std::vector<std::string> sent;
+  AppHandle app([&](const std::string&, const std::string& payload) { sent.push_back(payload); });
+  EXPECT_FALSE(app.emit("hook-key", {{"text",
+                                      "a\xFF"
+                                      "b"}}));
+  EXPECT_EQ(sent, std::vector<std::string>{"{\"text\":\"a\xEF\xBF\xBD"
+                                           "b\"}"});
+}
+
 }  // namespace
 }  // namespace toolkit

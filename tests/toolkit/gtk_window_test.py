@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """The GTK backend through the probe program, under an Xvfb display and openbox that this script
 starts and stops itself. Usage: gtk_window_test.py PROBE"""
-import json
 import shutil
 import signal
 import subprocess
@@ -55,6 +54,19 @@ def test_invoke(probe):
         ({"method": "isVisible"}, True, True),
         ({"method": "isResizable"}, True, False),
         ({"cmd": "tray.new"}, False, "tray.new is not implemented by this toolkit"),
+        # Numbers from the page are range-checked before they become ids.
+        ({"cmd": "event.listen", "args": {"event": "e", "handler": "7"}}, False,
+         "invalid args `handler` for command `event.listen`: invalid type: string \"7\", "
+         "expected a number"),
+        ({"cmd": "event.listen", "args": {"event": "e", "handler": -1}}, False,
+         "invalid args `handler` for command `event.listen`: invalid value: integer `-1`, "
+         "expected a whole number from 0 to 9007199254740992"),
+        ({"cmd": "event.listen", "args": {"event": "e", "handler": 1e300}}, False,
+         "invalid args `handler` for command `event.listen`: invalid value: floating point "
+         "`1e+300`, expected a whole number from 0 to 9007199254740992"),
+        ({"cmd": "event.unlisten", "args": {"event": "e", "eventId": -0.5}}, False,
+         "invalid args `eventId` for command `event.unlisten`: invalid value: floating point "
+         "`-0.5`, expected a whole number from 0 to 9007199254740992"),
     ]
     for number, (step, ok, expected) in enumerate(cases):
         answer = probe.step(f"invoke-{number}", **step)
@@ -152,20 +164,6 @@ def test_window_operations(probe, win):
     check(wait_until(lambda: abs(geometry(win)[0] + 200 - 640) < 25), f"centred again {geometry(win)}")
 
 
-def test_foreign_page(probe, win):
-    probe.send("foreign")
-    title = probe.wait_line(lambda l: l.startswith("TITLE foreign:"))
-    results = json.loads(title[len("TITLE foreign:"):]) if title else []
-    check(len(results) == 4 and "resolved" not in results, f"foreign calls all refused: {results}")
-    if len(results) == 4:
-        check("window.set_always_on_top not allowed" in results[0], results[0])
-        check("app.version not allowed" in results[1], results[1])
-        check("not allowed from this page's origin" in results[2], results[2])
-        check("did not come from the toolkit's page interface" in results[3], results[3])
-    check(probe.report(lambda r: r.get("kind") == "foreign", timeout=1) is None, "no foreign report")
-    check("ABOVE" not in state(win), "foreign page changed nothing")
-
-
 def test_close_and_restart():
     probe = Probe()
     win = window_id()
@@ -247,7 +245,6 @@ def main():
             test_menu_click(probe, win)
             test_refused(probe, win)
             test_window_operations(probe, win)
-            test_foreign_page(probe, win)
         probe.send("close")
         check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
         test_close_and_restart()

@@ -1,6 +1,7 @@
 """What the GTK tests share: the display and window manager they start, the probe program they
 drive through its standard input and output, and small X and WebDriver helpers."""
 import ctypes
+import http.server
 import json
 import os
 import queue
@@ -46,18 +47,22 @@ def x(*command):
 
 
 class Probe:
-    def __init__(self, extra_env=None):
+    """A started program whose output lines are read as they come; by default the probe."""
+
+    def __init__(self, extra_env=None, command=None):
         env = dict(ENV, **(extra_env or {}))
-        self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env,
-                                        preexec_fn=dies_with_parent)
+        self.process = subprocess.Popen(command or [PROBE], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env=env, preexec_fn=dies_with_parent)
         started.append(self)
         self.lines = queue.Queue()
         self.seen = []
+        self.printed = []  # every line, in order
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.process.stdout:
+            self.printed.append(line.rstrip("\n"))
             self.lines.put(line.rstrip("\n"))
 
     def send(self, line):
@@ -100,6 +105,50 @@ class Probe:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+
+
+class Site:
+    """A web server of the test's own on 127.0.0.1: it serves files from a table (`default` for
+    any other path), answers /redirect with a redirect to `redirect_to`, and records every request
+    it gets."""
+
+    def __init__(self, files=None, default=b"<!doctype html><title>elsewhere</title>",
+                 redirect_to=None):
+        self.files = files or {}
+        self.default = default
+        self.redirect_to = redirect_to
+        self.requests = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requests.append((self.command, self.path))
+                path = self.path.split("?")[0]
+                if path == "/redirect" and site.redirect_to:
+                    self.send_response(302)
+                    self.send_header("Location", site.redirect_to)
+                    self.end_headers()
+                    return
+                body = site.files.get(path, site.default)
+                kind = "text/javascript" if path.endswith(".js") else "text/html"
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            do_POST = do_GET
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 def window_id():

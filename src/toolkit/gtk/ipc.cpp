@@ -1,7 +1,9 @@
-// Calls from the page script: the request key and the toolkit's grants are checked against what
-// the web view reports, then the call runs one of the toolkit's operations or the program's
-// command handler, on the main thread, and is answered exactly once.
+// Messages from the page script: bounded in size and depth, carrying the run's key, from the
+// document showing in the window; then the toolkit's grants are checked for that document, and
+// the call runs one of the toolkit's operations or the program's command handler, on the main
+// thread, and is answered exactly once.
 #include <exception>
+#include <variant>
 
 #include "toolkit/access.h"
 #include "toolkit/builtin_operations.h"
@@ -53,19 +55,28 @@ std::shared_ptr<Window::Impl> shared_of(App::State& state, Window::Impl& window)
   return nullptr;
 }
 
-void handle_call(Window::Impl& window, const std::string& text, AnswerChannel channel) {
+// A message of the page script: an introduction of the document showing now, answered with its
+// token, or a call of that document.
+void handle_message(Window::Impl& window, std::string_view text, AnswerChannel channel) {
   App::State& state = *window.app;
-  auto call = parse_call(text);
-  if (!call || call->key != state.request_key) {
-    channel({false, "the request did not come from the toolkit's page interface"});
-    return;
+  auto message = read_message(text, state.request_key);
+  if (const auto* refusal = std::get_if<std::string>(&message)) {
+    return channel({false, *refusal});
   }
-  const char* uri = window.view ? webkit_web_view_get_uri(window.view) : nullptr;
-  RequestSource source{uri ? uri : "", window.label};
-  if (!find_operation(call->command)) {
-    CommandRequest request(call->command, std::move(call->payload), *state.handle,
-                           Window(shared_of(state, window)), std::move(channel));
-    if (!is_local_origin(source.page_uri)) {
+  if (std::holds_alternative<Introduction>(message)) {
+    if (auto token = window.documents.introduce()) return channel({true, *token});
+    return channel({false, "the document is not the one showing in the window"});
+  }
+  auto& call = std::get<IncomingCall>(message);
+  auto caller = window.documents.admit(call.document);
+  if (!caller)
+    return channel({false, "the request did not come from the page showing in the window"});
+  RequestSource source{caller->local, window.label};
+  Window handle(shared_of(state, window));
+  if (!find_operation(call.command)) {
+    CommandRequest request(std::move(call.command), std::move(call.payload), *state.handle,
+                           std::move(handle), std::move(channel));
+    if (!source.local_origin) {
       return request.reject("Command " + request.name() + " not allowed from this page's origin");
     }
     bool handled = state.command_handler && state.command_handler(request);
@@ -73,13 +84,11 @@ void handle_call(Window::Impl& window, const std::string& text, AnswerChannel ch
     if (!request.answered()) request.reject("Command " + request.name() + " did not answer");
     return;
   }
-  if (auto refusal = check_grant(state.config.grants, call->command, source)) {
-    channel({false, *refusal});
-    return;
+  if (auto refusal = check_grant(state.config.grants, call.command, source)) {
+    return channel({false, *refusal});
   }
-  OperationContext context{state.config, *state.handle, Window(shared_of(state, window)),
-                           window.listeners};
-  channel(run_operation(call->command, call->payload, context));
+  OperationContext context{state.config, *state.handle, std::move(handle), window.listeners};
+  channel(run_operation(call.command, call.payload, context));
 }
 
 }  // namespace
@@ -88,8 +97,17 @@ gboolean on_script_call(WebKitUserContentManager*, JSCValue* value, WebKitScript
                         gpointer data) {
   auto& window = *static_cast<Window::Impl*>(data);
   try {
-    GCharPtr text(jsc_value_to_string(value));
-    handle_call(window, text ? text.get() : "", channel_for(value, reply));
+    AnswerChannel channel = channel_for(value, reply);
+    // The page script sends text; anything else is refused before it is turned into any.
+    if (!jsc_value_is_string(value)) {
+      channel({false, "the request is not a call"});
+      return TRUE;
+    }
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const void* data = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+    std::string_view text = data ? std::string_view(static_cast<const char*>(data), size) : "";
+    handle_message(window, text, std::move(channel));
   } catch (const std::exception& error) {
     die(error.what());
   } catch (...) {

@@ -7,10 +7,11 @@
 
 namespace toolkit::gtk {
 
-std::string page_script_for(const std::string& label, const std::string& key) {
+std::string page_script_for(const std::string& label, const std::string& key,
+                            const LocalOrigins& origins) {
   static constexpr std::string_view kPlaceholder = "__SPARVEL_TOOLKIT_INIT__";
   std::string source(kPageBridgeSource);
-  nlohmann::json init = {{"label", label}, {"key", key}};
+  nlohmann::json init = {{"label", label}, {"key", key}, {"origins", origins.list()}};
   std::size_t at = source.rfind(kPlaceholder);
   if (at != std::string::npos) {
     source.replace(at, kPlaceholder.size(),

@@ -1,8 +1,8 @@
 // The local origin: every request is answered from the page files, never from disk.
 #include <exception>
 
-#include "toolkit/access.h"
 #include "toolkit/gtk/state.h"
+#include "toolkit/navigation.h"
 #include "toolkit/page_paths.h"
 
 namespace toolkit::gtk {
@@ -38,7 +38,8 @@ void serve(WebKitURISchemeRequest* request, const App::State& state) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = percent_decode(raw_path ? raw_path : "");
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!state.config.page_files || !uri || !is_local_origin(uri))
+  // Only the toolkit's own origin serves page files, in every kind of build.
+  if (!state.config.page_files || !uri || !LocalOrigins().contains(uri))
     return finish_not_found(request, path);
   auto found = resolve_page_file(*state.config.page_files, path);
   if (!found) return finish_not_found(request, path);

@@ -3,11 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 
+#include "toolkit/build_kind.h"
 #include "toolkit/gtk/state.h"
 #include "toolkit/ipc_message.h"
 
@@ -16,23 +14,6 @@ namespace gtk {
 namespace {
 
 constexpr int kFailureExitCode = 101;
-
-// A WebKitWebDriver session starts the program with "--automation" among the browser arguments it
-// is given; WEBKIT_INSPECTOR_SERVER naming an inspector endpoint counts as a request too.
-bool automation_requested() {
-  const char* endpoint = std::getenv("WEBKIT_INSPECTOR_SERVER");
-  if (endpoint && *endpoint) return true;
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    if (all.compare(start, end - start, "--automation") == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 void fail_start(App::State& state, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -105,14 +86,16 @@ void destroy_windows(App::State& state) {
 }  // namespace gtk
 
 std::string Builder::run(Config config) {
+  bool automation = gtk::take_automation_request();
   if (!gtk_init_check(nullptr, nullptr)) return "GTK could not be initialised (no display?)";
   auto state = std::make_shared<App::State>();
   state->config = std::move(config);
+  state->origins = LocalOrigins(kBuildKind.development ? state->config.dev_url : std::nullopt);
   state->command_handler = std::move(command_handler_);
   state->setup = std::move(setup_);
   state->menu_handlers = std::move(menu_handlers_);
   state->request_key = make_request_key();
-  state->automation = gtk::automation_requested();
+  state->automation = automation;
   state->handle.emplace(gtk::event_sink_for(state));
   g_idle_add(gtk::on_ready, state.get());
   gtk_main();

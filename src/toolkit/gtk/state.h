@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "toolkit/app.h"
+#include "toolkit/document_gate.h"
 #include "toolkit/gtk/gobject_ptr.h"
 #include "toolkit/listeners.h"
+#include "toolkit/navigation.h"
 
 namespace toolkit {
 
@@ -24,7 +26,8 @@ struct Window::Impl {
   GtkWidget* menu_bar = nullptr;  // null until a menu is installed
   GtkAccelGroup* accelerators = nullptr;
   WebKitWebView* view = nullptr;
-  ListenerRegistry listeners;
+  ListenerRegistry listeners;  // registered by the document showing now
+  DocumentGate documents;
   bool menu_visible = true;
   bool resizable = true;  // the program's setting; full screen lifts it for a while
   bool always_on_top = false;
@@ -45,6 +48,7 @@ struct App::State {
   SetupStep setup;
   std::vector<MenuHandler> menu_handlers;
   std::optional<AppHandle> handle;
+  LocalOrigins origins;
   std::string request_key;
   bool automation = false;
   gtk::GObjectPtr<WebKitWebsiteDataManager> data_manager;
@@ -56,8 +60,24 @@ struct App::State {
 
 namespace gtk {
 
+// Whether this program lets WebKitWebDriver drive it now. A program built without automation
+// reads nothing and clears the web inspector's server variables, so no inspector port opens.
+bool take_automation_request();
+// Lets WebKitWebDriver's sessions drive the web context's main window.
+void allow_automation(App::State& state);
+
 // Creates the web context: data directory, the local origin's scheme, automation.
 std::optional<std::string> create_web_context(App::State& state);
+
+// The address a window's application path (e.g. "index.html") loads: from the development server
+// in a development build, else from the local origin.
+std::string start_address(const App::State& state, const std::string& url);
+// Keeps the view on pages of the local origins and tells the window's document gate what shows.
+void guard_navigation(Window::Impl& window);
+// Takes the web view's navigation items (back, forward, stop, reload) out of its context menu.
+void trim_context_menu(WebKitWebView* view);
+// The toolkit takes file and link drops on the view itself; they never reach the page.
+void take_drops(WebKitWebView* view);
 
 // Creates, shows and loads one window; answers an error text when it cannot.
 std::optional<std::string> create_window(App::State& state, const WindowConfig& config);
@@ -77,8 +97,9 @@ gboolean on_script_call(WebKitUserContentManager*, JSCValue* value, WebKitScript
 // Delivers an event to the listeners of every page; main thread.
 void deliver_event(App::State& state, const std::string& event, const std::string& payload_json);
 
-// The page script with this window's label and the run's key filled in.
-std::string page_script_for(const std::string& label, const std::string& key);
+// The page script with this window's label, the run's key and the local origins filled in.
+std::string page_script_for(const std::string& label, const std::string& key,
+                            const LocalOrigins& origins);
 
 // Ends the process from inside a callback after writing message to standard error.
 [[noreturn]] void die(const std::string& message);

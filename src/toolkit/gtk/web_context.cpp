@@ -1,7 +1,7 @@
 // The web context shared by every window: where the web view keeps its data, the scheme of the
-// local origin, and automation for WebKitWebDriver.
-#include "toolkit/access.h"
+// local origin, and automation for WebKitWebDriver when the program allows it.
 #include "toolkit/gtk/state.h"
+#include "toolkit/navigation.h"
 
 namespace toolkit::gtk {
 namespace {
@@ -9,30 +9,6 @@ namespace {
 bool is_safe_folder_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
-}
-
-WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
-  auto& state = *static_cast<App::State*>(data);
-  for (const auto& window : state.windows) {
-    if (window->view && window->label == "main") return window->view;
-  }
-  for (const auto& window : state.windows) {
-    if (window->view) return window->view;
-  }
-  return nullptr;
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto& state = *static_cast<App::State*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, state.config.product_name.c_str());
-  const SemVer& version = state.config.version;
-  webkit_application_info_set_version(info, static_cast<guint64>(version.major),
-                                      static_cast<guint64>(version.minor),
-                                      static_cast<guint64>(version.patch));
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
 }
 
 bool any_incognito(const Config& config) {
@@ -64,11 +40,7 @@ std::optional<std::string> create_web_context(App::State& state) {
                                          &state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  if (state.automation) {
-    webkit_web_context_set_automation_allowed(state.context.get(), TRUE);
-    g_signal_connect(state.context.get(), "automation-started", G_CALLBACK(on_automation_started),
-                     &state);
-  }
+  if (state.automation) allow_automation(state);
   return std::nullopt;
 }
 

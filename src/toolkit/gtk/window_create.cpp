@@ -1,14 +1,14 @@
 // A window from its definition: the GTK window, a box for the menu bar above the web view, the
 // page script, and the first load from the local origin.
-#include "toolkit/access.h"
+#include <vector>
+
+#include "toolkit/build_kind.h"
 #include "toolkit/gtk/state.h"
 
 namespace toolkit::gtk {
 namespace {
 
 constexpr const char* kMessageHandler = "sparvel_ipc";
-// Debug builds open the developer tools by default; the build sets the value.
-constexpr bool kDevtoolsByDefault = SPARVEL_TOOLKIT_DEVTOOLS_DEFAULT;
 
 void on_destroyed(GtkWidget*, gpointer data) {
   auto& window = *static_cast<Window::Impl*>(data);
@@ -33,10 +33,6 @@ gboolean on_state_changed(GtkWidget*, GdkEventWindowState* event, gpointer data)
   return FALSE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window::Impl*>(data)->listeners.clear();
-}
-
 void set_icon(GtkWindow* window, const std::optional<Icon>& icon) {
   if (!icon || icon->rgba.size() < std::size_t{icon->width} * icon->height * 4) return;
   GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(
@@ -45,12 +41,17 @@ void set_icon(GtkWindow* window, const std::optional<Icon>& icon) {
   gtk_window_set_icon(window, pixbuf.get());
 }
 
-WebKitUserContentManager* make_content_manager(Window::Impl& window, const std::string& key) {
+// The page script goes into the top frame of the local origins' pages only, before their own
+// scripts run; the patterns cannot tell ports apart, so the script checks the origin itself.
+WebKitUserContentManager* make_content_manager(const App::State& state, Window::Impl& window) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  std::string source = page_script_for(window.label, key);
+  std::string source = page_script_for(window.label, state.request_key, state.origins);
+  std::vector<const char*> allowed;
+  for (const auto& pattern : state.origins.page_patterns()) allowed.push_back(pattern.c_str());
+  allowed.push_back(nullptr);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed.data(), nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
@@ -62,20 +63,24 @@ WebKitUserContentManager* make_content_manager(Window::Impl& window, const std::
 
 void configure_view(WebKitWebView* view, const WindowConfig& config) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  bool devtools = config.devtools.value_or(kDevtoolsByDefault);
-  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_enable_developer_extras(settings,
+                                              config.devtools.value_or(kBuildKind.devtools));
   webkit_settings_set_enable_javascript(settings, TRUE);
+  // A page restored from the cache on going back would keep its handlers but, registered with an
+  // earlier document, get no events and no answers; without the cache it starts afresh.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
 }
 
 WebKitWebView* make_view(App::State& state, Window::Impl& window, const WindowConfig& config) {
-  WebKitUserContentManager* manager = make_content_manager(window, state.request_key);
+  WebKitUserContentManager* manager = make_content_manager(state, window);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", state.context.get(), "user-content-manager", manager,
       "is-controlled-by-automation", state.automation ? TRUE : FALSE, nullptr));
   g_object_unref(manager);
   configure_view(view, config);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &window);
+  trim_context_menu(view);
+  if (config.drag_drop) take_drops(view);
   return view;
 }
 
@@ -93,13 +98,6 @@ void apply_frame(GtkWindow* gtk_window, Window::Impl& window, const WindowConfig
   gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
   gtk_window_set_accept_focus(gtk_window, config.focusable);
   gtk_window_set_deletable(gtk_window, config.closable);
-}
-
-std::string start_address(const std::string& url) {
-  if (url.find("://") != std::string::npos) return url;
-  std::string path = url;
-  while (!path.empty() && path[0] == '/') path.erase(0, 1);
-  return std::string(kLocalOrigin) + "/" + path;
 }
 
 }  // namespace
@@ -122,6 +120,7 @@ std::optional<std::string> create_window(App::State& state, const WindowConfig& 
   window->box = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->box));
   window->view = make_view(state, *window, config);
+  guard_navigation(*window);
   gtk_box_pack_end(window->box, GTK_WIDGET(window->view), TRUE, TRUE, 0);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroyed), window.get());
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_state_changed), window.get());
@@ -132,7 +131,7 @@ std::optional<std::string> create_window(App::State& state, const WindowConfig& 
   if (config.fullscreen) Window(window).set_fullscreen(true);
   if (config.visible && config.focus) gtk_window_present(window->window);
   if (config.visible && !config.focus) gtk_widget_show(widget);
-  webkit_web_view_load_uri(window->view, start_address(config.url).c_str());
+  webkit_web_view_load_uri(window->view, start_address(state, config.url).c_str());
   return std::nullopt;
 }
 

@@ -6,7 +6,9 @@ const outDir = resolve(process.env.SPARVEL_E2E_OUT_DIR || dirname(binDir));
 
 export const paths = {
   binDir,
-  sparvel: join(binDir, 'sparvel'),
+  // The suite drives the test build, which allows automation; the shipped program never does.
+  driven: join(binDir, 'sparvel-automation'),
+  shipped: join(binDir, 'sparvel'),
   agent: join(binDir, 'sparvel-hook'),
   simdesk: join(binDir, 'sparvel-simdesk'),
   screenshots: join(outDir, 'e2e-screenshots'),

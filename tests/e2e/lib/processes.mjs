@@ -1,7 +1,7 @@
 // Child processes of a scenario: each one in a process group of its own, its output in a log file,
 // and a marker in its environment so that everything it starts in turn can be found and ended.
 import { spawn, execFile } from 'node:child_process';
-import { openSync, closeSync, readdirSync, readFileSync } from 'node:fs';
+import { openSync, closeSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { delay, waitFor } from './wait.mjs';
 
 export const MARKER_VARIABLE = 'SPARVEL_E2E_RUN';
@@ -63,6 +63,28 @@ export function processTable() {
 // Live (not zombie) children of `parent` whose command name is `comm`.
 export const liveChildren = (parent, comm) =>
   processTable().filter((p) => p.ppid === parent && p.comm === comm && p.state !== 'Z');
+
+// The TCP ports on which process `pid` listens, from its sockets and its network namespace's tables.
+export function listeningPorts(pid) {
+  const sockets = new Set();
+  for (const fd of readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+      if (target.startsWith('socket:[')) sockets.add(target.slice(8, -1));
+    } catch {
+      // Closed while the folder was read.
+    }
+  }
+  const ports = [];
+  for (const table of ['tcp', 'tcp6']) {
+    for (const line of readFileSync(`/proc/${pid}/net/${table}`, 'utf8').split('\n').slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      const listening = fields[3] === '0A';
+      if (listening && sockets.has(fields[9])) ports.push(parseInt(fields[1].split(':')[1], 16));
+    }
+  }
+  return ports;
+}
 
 export function isAlive(pid) {
   const entry = processTable().find((p) => p.pid === pid);

@@ -1,6 +1,7 @@
-// One run of the real `sparvel` on a Desktop: WebKitWebDriver starts it (through a small wrapper
-// that records its pid and exit code), the page is read through WebDriver, and the window is
-// driven with real X input and read with xprop/xwininfo.
+// One run of the real `sparvel` (its test build, `sparvel-automation`) on a Desktop:
+// WebKitWebDriver starts it (through a small wrapper that records its pid and exit code), the page
+// is read through WebDriver, and the window is driven with real X input and read with
+// xprop/xwininfo.
 import { mkdtempSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -17,7 +18,7 @@ const MENU_BAR = [
   ['About', ['About Sparvel']],
 ];
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);
@@ -28,11 +29,12 @@ function freePort() {
   });
 }
 
-function writeWrapper(dir) {
+// A script that starts `binary` with its arguments and records its pid and exit code in `dir`.
+export function writeWrapper(dir, binary = paths.driven) {
   const wrapper = join(dir, 'sparvel-under-test');
   writeFileSync(wrapper, [
     '#!/bin/sh',
-    `'${paths.sparvel}' "$@" &`,
+    `'${binary}' "$@" &`,
     `echo $! > '${dir}/pid'`,
     'wait $!',
     `echo $? > '${dir}/exit-code'`,

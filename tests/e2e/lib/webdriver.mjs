@@ -37,8 +37,8 @@ export class WebDriver {
     }, { timeoutMs });
   }
 
-  // The driver starts `binary` itself with these arguments; "--automation" makes the toolkit
-  // allow automation of its web view.
+  // The driver starts `binary` itself with these arguments and an inspector address in its
+  // environment; a program built with automation then lets it drive the web view.
   async newSession(binary) {
     const capabilities = {
       alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },

@@ -1,5 +1,6 @@
 // The probe page: runs the steps the test sends through the event "probe-step" and reports every
-// answer and every event it receives back to the probe program.
+// answer and every event it receives back to the probe program. A step's "script" is the body of
+// an async function that the page runs as its own script.
 import { invoke, listen, getCurrentWindow, getVersion } from './toolkit.js';
 
 const report = (what) => invoke('report', what);
@@ -7,12 +8,14 @@ const runs = Number(localStorage.getItem('probe-runs') || 0) + 1;
 localStorage.setItem('probe-runs', String(runs));
 
 let stopProbeEvents = null;
+const AsyncFunction = Object.getPrototypeOf(async () => {}).constructor;
 
 async function runStep(step) {
   if (step.unlisten) {
     await stopProbeEvents();
     return null;
   }
+  if (step.script) return new AsyncFunction(step.script)();
   if (step.method) return getCurrentWindow()[step.method](...(step.params || []));
   if (step.version) return getVersion();
   return invoke(step.cmd, step.bytes ? new Uint8Array(step.bytes) : step.args);
@@ -25,6 +28,11 @@ async function onStep({ payload: step }) {
   } catch (error) {
     await report({ kind: 'result', id: step.id, ok: false, error });
   }
+}
+
+// A drag that the web view passes on reaches the page as these events.
+for (const type of ['dragenter', 'dragover', 'drop']) {
+  document.addEventListener(type, () => report({ kind: 'dom-drag', type }), { once: true });
 }
 
 async function start() {

@@ -6,14 +6,19 @@
 //   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
 //   where LABEL              print "AT x y", the centre of a menu-bar item in window coordinates
-//   foreign                  load a page of another origin into the window
+//   load URI                 ask the web view itself to load URI
+//   go-back                  ask the web view itself to go back, as its context menu's Back does
 //   close                    close the window "main"
+// It also prints what the web view does and is asked: "POLICY kind uri" for every navigation it
+// asks about, "LOAD event uri" for the main frame's loads, and "CONTEXT-MENU made=... shown=..."
+// with the stock actions of a context menu as the web view made it and as it shows.
+// PROBE_DEV_URL sets the development-server address and PROBE_IDENTIFIER the identifier;
+// PROBE_DEVTOOLS turns the developer tools on and PROBE_DRAG_DROP the toolkit's drop handling off.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -69,7 +74,11 @@ toolkit::Config probe_config() {
   window.height = 460;
   window.center = true;
   window.resizable = false;
+  if (std::getenv("PROBE_DEVTOOLS")) window.devtools = true;
+  if (std::getenv("PROBE_DRAG_DROP")) window.drag_drop = false;
   config.windows.push_back(window);
+  if (const char* dev_url = std::getenv("PROBE_DEV_URL"))
+    config.dev_url = toolkit::parse_url(dev_url);
   config.page_files = std::make_unique<ProbePages>();
   config.default_window_icon = toolkit::Icon{2, 2, kIcon};
   config.permission_catalogue = toolkit::default_permission_catalogue();
@@ -156,9 +165,67 @@ GtkMenuItem* find_item(GtkWidget* shell, const std::string& path) {
   return found;
 }
 
-void on_title(GObject* view, GParamSpec*, gpointer) {
-  const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
-  if (title && std::strncmp(title, "foreign:", 8) == 0) say(std::string("TITLE ") + title);
+std::string enum_nick(GType type, int value) {
+  GEnumClass* names = static_cast<GEnumClass*>(g_type_class_ref(type));
+  GEnumValue* found = g_enum_get_value(names, value);
+  std::string nick = found ? found->value_nick : std::to_string(value);
+  g_type_class_unref(names);
+  return nick;
+}
+
+gboolean on_policy_asked(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* decision = WEBKIT_POLICY_DECISION(g_value_get_object(&params[1]));
+  auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&params[2]));
+  WebKitURIRequest* request =
+      type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE
+          ? webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision))
+          : webkit_navigation_action_get_request(
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+  say("POLICY " + enum_nick(WEBKIT_TYPE_POLICY_DECISION_TYPE, type) + " " +
+      webkit_uri_request_get_uri(request));
+  return TRUE;
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  say("LOAD " + enum_nick(WEBKIT_TYPE_LOAD_EVENT, event) + " " + (uri ? uri : ""));
+}
+
+std::string menu_actions(WebKitContextMenu* menu) {
+  std::string actions;
+  for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+    auto action = webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+    actions += (actions.empty() ? "" : ",") + enum_nick(WEBKIT_TYPE_CONTEXT_MENU_ACTION, action);
+  }
+  return actions;
+}
+
+// What the web view made of the context menu shown last, noted before the toolkit's handler.
+std::optional<std::string> menu_made;
+
+void say_menu(const std::string& shown) {
+  if (menu_made) say("CONTEXT-MENU made=" + *menu_made + " shown=" + shown);
+  menu_made.reset();
+}
+
+gboolean on_context_menu_asked(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  menu_made = menu_actions(WEBKIT_CONTEXT_MENU(g_value_get_object(&params[1])));
+  // Runs once the signal is over: a menu the handlers stopped shows nothing.
+  g_idle_add(
+      [](gpointer) {
+        say_menu("");
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  return TRUE;
+}
+
+// Connected after the toolkit's handler, so it sees the menu the toolkit lets show.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                         gpointer) {
+  say_menu(menu_actions(menu));
+  return FALSE;
 }
 
 void run_instruction(Probe& probe, const std::string& line) {
@@ -194,9 +261,10 @@ void run_instruction(Probe& probe, const std::string& line) {
                                        gtk_widget_get_allocated_height(widget) / 2, &x, &y);
     }
     say("AT " + std::to_string(x) + " " + std::to_string(y));
-  } else if (verb == "foreign") {
-    webkit_web_view_load_html(toolkit::gtk::native_web_view(probe.window),
-                              std::string(probe::kForeignHtml).c_str(), "http://foreign.test/");
+  } else if (verb == "load") {
+    webkit_web_view_load_uri(toolkit::gtk::native_web_view(probe.window), rest.c_str());
+  } else if (verb == "go-back") {
+    webkit_web_view_go_back(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "close") {
     probe.window.close();
   }
@@ -233,8 +301,15 @@ std::optional<std::string> setup_probe(toolkit::App& app) {
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*probe);
   g_io_channel_unref(input);
-  g_signal_connect(toolkit::gtk::native_web_view(probe->window), "notify::title",
-                   G_CALLBACK(on_title), nullptr);
+  WebKitWebView* view = toolkit::gtk::native_web_view(probe->window);
+  g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                             on_policy_asked, nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,
+                             on_context_menu_asked, nullptr, nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  bool devtools = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
+  say(std::string("SETTINGS devtools=") + (devtools ? "1" : "0"));
   return std::nullopt;
 }
 
