@@ -58,6 +58,8 @@ void clip_cursor(const Rect&) {}
 void clip_cursor_none() {}
 void show_cursor(bool) {}
 void set_thread_execution_state(std::uint32_t) {}
-void send_mouse_button_down(std::uint8_t) {}
+bool send_mouse_button_down(std::uint8_t, std::uint64_t) {
+  return true;
+}
 
 }  // namespace os

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "agent/agent_state.h"
+#include "agent/click_filter.h"
 #include "agent/command_loop.h"
 #include "agent/hook_thread.h"
 #include "agent/os.h"
@@ -41,8 +42,10 @@ void restore_system_state() {
 }
 
 // The hook thread as the main thread sees it. Stopping it clears ACTIVE first, so the hooks pass
-// everything on while the thread tears down; a fatal error on the main thread stops it the same
-// way before anything is restored, instead of waiting for it forever.
+// everything on while the thread tears down, and a held press can no longer be replayed; a
+// replayed press already sent is let come back through the hook before the thread ends. A fatal
+// error on the main thread stops it the same way before anything is restored, instead of waiting
+// for it forever.
 class HookThread {
  public:
   HookThread() {
@@ -62,6 +65,8 @@ class HookThread {
   void stop() noexcept {
     if (!thread_) return;
     ACTIVE.store(false);
+    close_click_replays();
+    wait_for_replays_in_flight(kHoldDelay);
     try {
       if (id_ != 0) os::post_quit(id_);
       thread_->join();  // a fatal end of the thread itself is of no further concern here

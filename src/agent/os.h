@@ -126,7 +126,8 @@ void show_cursor(bool show);
 
 void set_thread_execution_state(std::uint32_t flags);
 
-// SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right.
-void send_mouse_button_down(std::uint8_t button);
+// SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right, with
+// extra_info as its dwExtraInfo. Answers whether the event was inserted into the input stream.
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info);
 
 }  // namespace os

@@ -70,8 +70,8 @@ simdesk::Verdict keyboard_trampoline(std::uint32_t message, std::uint32_t vk) {
              : simdesk::Verdict::pass;
 }
 
-simdesk::Verdict mouse_trampoline(std::uint32_t message, bool injected) {
-  return agent::mouse_hook_proc(0, message, injected) == agent::HookVerdict::swallow
+simdesk::Verdict mouse_trampoline(std::uint32_t message, bool injected, std::uint64_t extra_info) {
+  return agent::mouse_hook_proc(0, message, injected, extra_info) == agent::HookVerdict::swallow
              ? simdesk::Verdict::swallow
              : simdesk::Verdict::pass;
 }
@@ -291,12 +291,14 @@ void set_thread_execution_state(std::uint32_t flags) {
   log_call("set_thread_execution_state", {flags}, before);
 }
 
-void send_mouse_button_down(std::uint8_t button) {
-  log_call("send_mouse_button_down", {button});
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {
+  log_call("send_mouse_button_down", {button, extra_info});
   desktop().inject(
       simdesk::InputEvent{.device = simdesk::Device::mouse,
                           .action = simdesk::Action::down,
-                          .button = button == 1 ? simdesk::Button::right : simdesk::Button::left});
+                          .button = button == 1 ? simdesk::Button::right : simdesk::Button::left,
+                          .extra_info = extra_info});
+  return true;
 }
 
 }  // namespace os

@@ -270,10 +270,12 @@ void set_thread_execution_state(std::uint32_t flags) {
   record(line("set_thread_execution_state", Hex{flags}));
 }
 
-void send_mouse_button_down(std::uint8_t button) {
-  record(line("send_mouse_button_down", int{button}));
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {
+  record(line("send_mouse_button_down", int{button}, Hex{static_cast<std::uint32_t>(extra_info)}));
   std::lock_guard<std::mutex> hold(world().mutex);
   world().desk.injected.push_back(button);
+  world().desk.injected_extra_info.push_back(extra_info);
+  return !world().desk.send_input_fails;
 }
 
 }  // namespace os

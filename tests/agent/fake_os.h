@@ -37,7 +37,9 @@ struct Desk {
   bool screen_metrics_fatal = false;  // screen_width() raises a fatal error
   std::uint32_t thread_id = 4242;
   std::vector<std::string> calls;
-  std::vector<std::uint8_t> injected;  // buttons passed to send_mouse_button_down
+  std::vector<std::uint8_t> injected;              // buttons passed to send_mouse_button_down
+  std::vector<std::uint64_t> injected_extra_info;  // and the extra information of each
+  bool send_input_fails = false;
 };
 
 // Short names for the GUIDs the agent uses: "balanced", "saver", "power", "sleep", "lid".

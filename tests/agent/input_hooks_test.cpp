@@ -138,12 +138,24 @@ class MouseFilter : public HookFlags {
   MouseFilter() { return_to_idle(); }
   ~MouseFilter() override { return_to_idle(); }
 
-  static HookVerdict event(std::uint32_t message, bool injected = false) {
-    return agent::mouse_hook_proc(0, message, injected);
+  static HookVerdict event(std::uint32_t message, bool injected = false,
+                           std::uint64_t extra_info = 0) {
+    return agent::mouse_hook_proc(0, message, injected, extra_info);
   }
 
-  // A release of the button of the last press always ends a press in progress.
-  static void return_to_idle() { event(up_of(agent::CLICK_BUTTON.load())); }
+  // The replayed press that the last replay sent, as the hook sees it come back.
+  static HookVerdict replayed_press_comes_back() {
+    const fake_os::Desk desk = fake_os::snapshot();
+    if (desk.injected.empty()) return pass;
+    return event(down_of(desk.injected.back()), true, desk.injected_extra_info.back());
+  }
+
+  // A release of the button of the last press always ends a press in progress; a replayed press
+  // still on its way is taken back, stale, so that none is in flight for the next test.
+  static void return_to_idle() {
+    event(up_of(agent::CLICK_BUTTON.load()));
+    while (agent::replays_in_flight() > 0) event(os::WM_LBUTTONDOWN, true, agent::kReplayMarker);
+  }
 
   static void arrange(Start start) {
     const bool left = start == Start::idle_after_left || start == Start::held_left ||
@@ -154,7 +166,7 @@ class MouseFilter : public HookFlags {
       ASSERT_EQ(event(up_of(button)), swallow);
     } else if (start == Start::replayed_left || start == Start::replayed_right) {
       ASSERT_TRUE(agent::replay_click({button, agent::click_press_number()}));
-      ASSERT_EQ(event(down_of(button), true), pass);  // the injected press comes back through
+      ASSERT_EQ(replayed_press_comes_back(), pass);
     }
     fake_os::reset();
   }
@@ -287,9 +299,20 @@ TEST_F(MouseFilter, EverythingPassesUntouchedWhenTheFilterDoesNotAct) {
   agent::DIAG.store(true);
   check_all_pass(0);
   agent::DIAG.store(false);
+}
+
+TEST_F(MouseFilter, OnceTheStopHasBegunEverythingPassesAndAReleaseStillEndsThePress) {
+  arrange(Start::held_left);
   agent::ACTIVE.store(false);
-  check_all_pass(0);
-  agent::ACTIVE.store(true);
+  for (std::uint32_t message :
+       {os::WM_MOUSEMOVE, os::WM_RBUTTONDOWN, os::WM_RBUTTONUP, os::WM_MOUSEWHEEL}) {
+    EXPECT_EQ(event(message), pass) << std::hex << message;
+    EXPECT_EQ(agent::click_state(), held) << std::hex << message;
+  }
+  EXPECT_EQ(event(os::WM_LBUTTONUP), pass);
+  EXPECT_EQ(agent::click_state(), idle);
+  EXPECT_EQ(event(os::WM_LBUTTONDOWN), pass);
+  EXPECT_EQ(agent::click_state(), idle);
 }
 
 struct ReplayCase {
@@ -310,9 +333,19 @@ TEST_P(ReplayTable, InjectsOnlyAPressStillHeld) {
   arrange(c.start);
   const std::uint8_t button = agent::CLICK_BUTTON.load();
   const std::uint8_t before = agent::click_state();
-  EXPECT_EQ(agent::replay_click({button, agent::click_press_number()}), c.replays);
-  EXPECT_EQ(agent::click_state(), c.replays ? replayed : before);
+  const std::uint32_t press = agent::click_press_number();
+  EXPECT_EQ(agent::replay_click({button, press}), c.replays);
+  // The state moves on only when the hook sees the replayed press come back.
+  EXPECT_EQ(agent::click_state(), before);
   EXPECT_EQ(fake_os::snapshot().injected, c.injected);
+  EXPECT_EQ(agent::replays_in_flight(), c.replays ? 1 : 0);
+  if (c.replays) {
+    EXPECT_EQ(fake_os::snapshot().injected_extra_info,
+              std::vector<std::uint64_t>{agent::replay_extra_info(press)});
+    EXPECT_EQ(replayed_press_comes_back(), pass);
+    EXPECT_EQ(agent::click_state(), replayed);
+    EXPECT_EQ(agent::replays_in_flight(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,6 +356,102 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplayCase{
                         "already_replayed_injects_nothing", Start::replayed_right, false, {}}),
     [](const testing::TestParamInfo<ReplayCase>& info) { return std::string(info.param.name); });
+
+// A held left press, its release, its replay, its replayed press coming back and the stop, in
+// the orders they can meet in: the application gets a press and its release, or a lone release,
+// or nothing, but never a release and then a press.
+enum class Step { press, release, replay, comes_back, stop };
+
+struct RaceCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> delivered;
+  bool injects;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RaceTable : public MouseFilter, public testing::WithParamInterface<RaceCase> {};
+
+TEST_P(RaceTable, NeverDeliversAReleaseBeforeItsPress) {
+  std::vector<std::string> delivered;
+  std::uint32_t press = 0;
+  for (Step step : GetParam().steps) {
+    switch (step) {
+      case Step::press:
+        ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
+        press = agent::click_press_number();
+        break;
+      case Step::release:
+        if (event(os::WM_LBUTTONUP) == pass) delivered.push_back("up");
+        break;
+      case Step::replay:
+        agent::replay_click({L, press});
+        break;
+      case Step::comes_back:
+        if (replayed_press_comes_back() == pass) delivered.push_back("down");
+        break;
+      case Step::stop:
+        agent::ACTIVE.store(false);
+        agent::close_click_replays();
+        break;
+    }
+  }
+  EXPECT_EQ(delivered, GetParam().delivered);
+  EXPECT_EQ(fake_os::snapshot().injected.size(), GetParam().injects ? 1u : 0u);
+  EXPECT_EQ(agent::click_state(), idle);
+  EXPECT_EQ(agent::replays_in_flight(), 0);
+}
+
+using S = Step;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RaceTable,
+    testing::Values(
+        RaceCase{"replayed_press_then_release",
+                 {S::press, S::replay, S::comes_back, S::release},
+                 {"down", "up"},
+                 true},
+        RaceCase{"release_before_the_replay", {S::press, S::release, S::replay}, {}, false},
+        RaceCase{"release_in_the_gap", {S::press, S::replay, S::release, S::comes_back}, {}, true},
+        RaceCase{
+            "stop_before_the_replay", {S::press, S::stop, S::replay, S::release}, {"up"}, false},
+        RaceCase{"stop_then_release_before_the_replay",
+                 {S::press, S::stop, S::release, S::replay},
+                 {"up"},
+                 false},
+        RaceCase{"stop_then_release_in_the_gap",
+                 {S::press, S::replay, S::stop, S::release, S::comes_back},
+                 {"up"},
+                 true},
+        RaceCase{"stop_after_the_replayed_press",
+                 {S::press, S::replay, S::comes_back, S::stop, S::release},
+                 {"down", "up"},
+                 true}),
+    [](const testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MouseFilter, AReplayThatCannotBeSentLeavesNothingInFlightAndTheReleaseEndsThePress) {
+  fake_os::Desk desk;
+  desk.send_input_fails = true;
+  fake_os::reset(desk);
+  ASSERT_EQ(event(os::WM_RBUTTONDOWN), swallow);
+  EXPECT_FALSE(agent::replay_click({R, agent::click_press_number()}));
+  EXPECT_EQ(agent::replays_in_flight(), 0);
+  EXPECT_EQ(event(os::WM_RBUTTONUP), swallow);
+  EXPECT_EQ(agent::click_state(), idle);
+}
+
+TEST_F(MouseFilter, TheStopWaitsForAReplayedPressInFlightOnlyUntilItComesBackOrTheLimit) {
+  ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
+  ASSERT_TRUE(agent::replay_click({L, agent::click_press_number()}));
+  agent::wait_for_replays_in_flight(std::chrono::milliseconds(1));
+  EXPECT_EQ(agent::replays_in_flight(), 1);
+  std::thread hook([] { replayed_press_comes_back(); });
+  agent::wait_for_replays_in_flight(std::chrono::hours(1));
+  EXPECT_EQ(agent::replays_in_flight(), 0);
+  hook.join();
+}
 
 TEST_F(MouseFilter, ReplayOfAnEarlierPressNeverActsOnALaterOne) {
   ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
@@ -355,7 +484,7 @@ TEST_F(MouseFilter, PressHeldPastHalfASecond_InjectsItsButtonOnceThenPassesMoves
   EXPECT_TRUE(fake_os::snapshot().injected.empty());
   EXPECT_EQ(event(os::WM_MOUSEMOVE), swallow);
   EXPECT_EQ(injected_within(std::chrono::seconds(5)), std::vector<std::uint8_t>{R});
-  EXPECT_EQ(event(os::WM_RBUTTONDOWN, true), pass);
+  EXPECT_EQ(replayed_press_comes_back(), pass);
   EXPECT_EQ(event(os::WM_MOUSEMOVE), pass);
   EXPECT_EQ(event(os::WM_RBUTTONUP), pass);
   EXPECT_EQ(agent::click_state(), idle);

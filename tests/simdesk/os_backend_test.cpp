@@ -29,6 +29,7 @@ struct ProcCall {
   std::uint64_t w_param;
   std::uint32_t vk;
   bool injected;
+  std::uint64_t extra_info = 0;
   friend bool operator==(const ProcCall&, const ProcCall&) = default;
 };
 
@@ -57,8 +58,9 @@ HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
   return vk == 65 ? HookVerdict::swallow : HookVerdict::pass;
 }
 
-HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected) noexcept {
-  record({"mouse", n_code, w_param, 0, injected});
+HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected,
+                            std::uint64_t extra_info) noexcept {
+  record({"mouse", n_code, w_param, 0, injected, extra_info});
   return w_param == os::WM_MOUSEMOVE ? HookVerdict::swallow : HookVerdict::pass;
 }
 
@@ -318,15 +320,16 @@ TEST_F(SimdeskOsBackend, HookProceduresRunWithTheWindowsArgumentsAndPostQuitEnds
   EXPECT_TRUE(take_proc_calls().empty());
 }
 
-TEST_F(SimdeskOsBackend, SentButtonDownComesBackThroughTheMouseHookAsInjected) {
+TEST_F(SimdeskOsBackend, SentButtonDownComesBackThroughTheMouseHookAsInjectedWithItsExtraInfo) {
   HookThread hooks;
-  os::send_mouse_button_down(1);
-  os::send_mouse_button_down(0);
+  EXPECT_TRUE(os::send_mouse_button_down(1, 0x53505256'00000007));
+  EXPECT_TRUE(os::send_mouse_button_down(0, 0));
   ASSERT_TRUE(simdesk::wait_delivered(desk(), 2, std::chrono::seconds(10)));
   EXPECT_EQ(simdesk::read_delivered(desk()),
             (std::vector<std::string>{"mouse right down injected", "mouse left down injected"}));
-  EXPECT_EQ(take_proc_calls(), (std::vector<ProcCall>{{"mouse", 0, os::WM_RBUTTONDOWN, 0, true},
-                                                      {"mouse", 0, os::WM_LBUTTONDOWN, 0, true}}));
+  EXPECT_EQ(take_proc_calls(),
+            (std::vector<ProcCall>{{"mouse", 0, os::WM_RBUTTONDOWN, 0, true, 0x53505256'00000007},
+                                   {"mouse", 0, os::WM_LBUTTONDOWN, 0, true, 0}}));
 }
 
 TEST_F(SimdeskOsBackend, PostQuitToAThreadWithoutQueueIsRefused) {
