@@ -9,6 +9,8 @@
 #include "agent/hook_thread.h"
 #include "agent/os.h"
 #include "agent/report_lines.h"
+#include "agent/settings_journal.h"
+#include "agent/settings_recovery.h"
 #include "agent/system_guard.h"
 #include "common/thread_spawn.h"
 
@@ -25,6 +27,8 @@ void start_key_reporter() {
 }
 
 void change_system_state() {
+  // What a killed agent left changed goes back first, so that it is never saved as the original.
+  recover_settings_journal();
   keep_system_awake();
   disable_power_actions();
   os::com_initialize();
@@ -39,6 +43,7 @@ void restore_system_state() {
   os::com_uninitialize();
   allow_system_sleep();
   restore_power_actions();
+  remove_journal();
 }
 
 // The hook thread as the main thread sees it. Stopping it clears ACTIVE first, so the hooks pass

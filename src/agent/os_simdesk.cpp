@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 
 #include "agent/input_hooks.h"
 #include "agent/os.h"
@@ -139,6 +140,9 @@ void unregister_hotkey(int id) {
 }
 
 void register_session_window_class(const std::u16string& class_name) {
+  // This runs on the hook thread, where an exception other than a fatal error ends the process
+  // through std::terminate, as an allocation that fails there would.
+  if (fault("hook-thread-allocation")) throw std::bad_alloc();
   bool done = !fault("window-class") && desktop().register_class(class_name, session_trampoline);
   log_call("register_session_window_class", {std::string(class_name.begin(), class_name.end())},
            done);
@@ -229,15 +233,37 @@ void com_uninitialize() {
   log_call("com_uninitialize", json::array());
 }
 
-std::optional<bool> set_system_sounds_mute(bool mute) {
-  std::optional<bool> before;
+// Core Audio fails without COM on the calling thread; endpoints are known by their names.
+std::optional<std::string> default_audio_endpoint() {
+  std::optional<std::string> endpoint;
+  if (com_depth > 0) {
+    simdesk::DeskState state = simdesk::load_state(dir());
+    if (state.default_endpoint && simdesk::find_endpoint(state, *state.default_endpoint))
+      endpoint = state.default_endpoint;
+  }
+  log_call("default_audio_endpoint", json::array(), endpoint ? json(*endpoint) : json("failed"));
+  return endpoint;
+}
+
+std::optional<bool> get_system_sounds_mute(const std::string& endpoint) {
+  std::optional<bool> muted;
+  if (com_depth > 0) {
+    simdesk::DeskState state = simdesk::load_state(dir());
+    muted = simdesk::system_sounds_mute(state, endpoint);
+  }
+  log_call("get_system_sounds_mute", {endpoint}, muted ? json(*muted) : json("failed"));
+  return muted;
+}
+
+bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
+  bool done = false;
   if (com_depth > 0) {
     simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
-      before = simdesk::set_system_sounds_mute(state, mute);
+      done = simdesk::set_system_sounds_mute(state, endpoint, mute);
     });
   }
-  log_call("set_system_sounds_mute", {mute}, before ? json(*before) : json("failed"));
-  return before;
+  log_call("set_system_sounds_mute", {endpoint, mute}, done);
+  return done;
 }
 
 bool get_beep() {

@@ -62,10 +62,11 @@ struct ClipRect {
   friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
-// Failures a test can arrange for the agent's hook-thread set-up.
-inline constexpr const char* kFaultNames[] = {"keyboard-hook",        "mouse-hook",
-                                              "window-class",         "create-window",
-                                              "session-notification", "beep-read"};
+// Failures a test can arrange for the agent's hook-thread set-up ("hook-thread-allocation": an
+// allocation there fails).
+inline constexpr const char* kFaultNames[] = {
+    "keyboard-hook",        "mouse-hook", "window-class",          "create-window",
+    "session-notification", "beep-read",  "hook-thread-allocation"};
 
 struct DeskState {
   std::vector<Scheme> schemes;

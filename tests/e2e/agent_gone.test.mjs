@@ -59,3 +59,27 @@ scenario('with no agent beside sparvel, Enter leaves the page idle and the windo
   });
   assertUntouched(await desktop.deskState(), before);
 });
+
+scenario('an agent killed during a lock brings the page back to idle; the next lock restores all',
+  async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  await closeHelp(app);
+  await enterLock(app);
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  const [killed] = app.agents();
+  process.kill(killed.pid, 'SIGKILL');
+
+  // Nobody touches the window: the page leaves the lock by itself.
+  await eventually(() => assertUnlocked(app));
+  await eventually(() => assertCentred(app));
+  assert.equal(isAlive(killed.pid), false, 'the killed agent is gone');
+
+  await enterLock(app);
+  const [fresh] = app.agents();
+  assert.notEqual(fresh.pid, killed.pid, 'the next lock started a fresh agent');
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  await press(app, 1, 2500, true);
+  await eventually(() => assertUnlocked(app), { timeoutMs: 20000 });
+  assertSettingsRestored(await desktop.deskState(), before);
+});

@@ -1,5 +1,6 @@
-// Faults of the agent itself: killed during a lock (the main program's side must stay usable),
-// and its output closed or broken (it must go on blocking until its input ends).
+// Faults of the agent itself: killed during a lock (the page is told by itself, and the next lock
+// puts every setting back), and its output closed or broken (it must go on blocking until its
+// input ends).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,12 +9,14 @@
 #include <unistd.h>
 #include <ostream>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "bridge/agent_control.h"
 #include "rel_support.h"
+#include "simdesk/store.h"
 
 extern char** environ;
 
@@ -33,7 +36,7 @@ bool key_lines_delivered(const rel::Desk& desk) {
   return false;
 }
 
-TEST(AgentKilled, PageIsToldOnceByItselfAndTheNextLockStartsAFreshAgent) {
+TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
   ASSERT_TRUE(rel::lock().ready);
@@ -61,15 +64,15 @@ TEST(AgentKilled, PageIsToldOnceByItselfAndTheNextLockStartsAFreshAgent) {
   bridge::stop_agent();
   EXPECT_FALSE(desk.hooks_listening());
   EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), 1u);
-  // The fresh agent found the killed one's values and so put those back: what a kill leaves
-  // changed stays changed (power actions at 0, beep off, System Sounds muted, the cursor's
-  // display count one below shown). Only the clip, which is removed, not restored, is gone.
-  EXPECT_TRUE(desk.power_actions_zero());
+  // The fresh agent found the killed one's journal and put its values back before it saved its
+  // own, so the whole desktop is as it was before the first lock, but for ShowCursor's counter,
+  // which the stand-in keeps past the killed agent (Windows drops it with the agent's thread).
+  EXPECT_FALSE(std::filesystem::exists(desk.dir() / "settings-journal.json"));
   simdesk::DeskState state = desk.state();
-  EXPECT_FALSE(state.beep);
-  EXPECT_TRUE(state.endpoints.at(0).sessions.at(0).muted);
-  EXPECT_FALSE(state.clip.has_value());
   EXPECT_EQ(state.cursor_display_count, -1);
+  state.cursor_display_count = 0;
+  simdesk::save_state(desk.dir(), state);
+  EXPECT_TRUE(desk.restored());
 }
 
 // How the agent's standard output goes bad.

@@ -75,6 +75,7 @@ std::optional<std::int64_t> session_window_proc(std::uint32_t message,
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using simdesk::DeskState;
 
@@ -138,15 +139,61 @@ TEST_F(SimdeskOsBackend, PowerCallsWorkOnTheActiveSchemeAndLogTheirGuids) {
 }
 
 TEST_F(SimdeskOsBackend, SystemSoundsMuteNeedsComOnTheCallingThread) {
-  EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt);
+  EXPECT_EQ(os::default_audio_endpoint(), std::nullopt);
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("speakers", true));
   os::com_initialize();
-  std::thread([] { EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt); }).join();
-  EXPECT_EQ(os::set_system_sounds_mute(true), false);
-  EXPECT_EQ(os::set_system_sounds_mute(true), true);
+  std::thread([] { EXPECT_FALSE(os::set_system_sounds_mute("speakers", true)); }).join();
+  EXPECT_EQ(os::default_audio_endpoint(), "speakers");
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), false);
+  EXPECT_TRUE(os::set_system_sounds_mute("speakers", true));
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), true);
+  EXPECT_EQ(os::get_system_sounds_mute("headset"), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("headset", false));
   os::com_uninitialize();
-  EXPECT_EQ(os::set_system_sounds_mute(false), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("speakers", false));
   DeskState after = state();
   EXPECT_TRUE(simdesk::find_system_sounds(after)->muted);
+  EXPECT_EQ(calls().back()["args"], json({"speakers", false}));
+}
+
+TEST_F(SimdeskOsBackend, DefaultEndpointIsTheNameOfOneThatExists) {
+  os::com_initialize();
+  arrange([](DeskState& s) { s.default_endpoint = "gone"; });
+  EXPECT_EQ(os::default_audio_endpoint(), std::nullopt);
+  arrange([](DeskState& s) {
+    s.endpoints.push_back(simdesk::default_endpoint("headset"));
+    s.default_endpoint = "headset";
+  });
+  EXPECT_EQ(os::default_audio_endpoint(), "headset");
+  os::com_uninitialize();
+}
+
+TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWhole) {
+  const fs::path journal = desk() / "settings-journal.json";
+  EXPECT_EQ(os::settings_journal_location(), journal.string());
+  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::write_settings_journal("{\"beep\":true}"), std::nullopt);
+  EXPECT_EQ(os::write_settings_journal("{\"beep\":false}"), std::nullopt);
+  const os::JournalFile read = os::read_settings_journal();
+  EXPECT_EQ(read.state, os::JournalFile::State::read);
+  EXPECT_EQ(read.text, "{\"beep\":false}");
+  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+
+  EXPECT_EQ(os::move_settings_journal_aside(),
+            (desk() / "settings-journal.unusable.json").string());
+  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::move_settings_journal_aside(), std::nullopt);
+  EXPECT_EQ(os::write_settings_journal("{}"), std::nullopt);
+  os::remove_settings_journal();
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(desk() / "settings-journal.unusable.json"));
+
+  fs::create_directory(journal);  // a journal that is there but cannot be read as a file
+  const os::JournalFile unreadable = os::read_settings_journal();
+  EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
+  EXPECT_FALSE(unreadable.text.empty());
+  fs::remove(journal);
 }
 
 TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
