@@ -70,7 +70,7 @@ bool stop_agent_of(const std::shared_ptr<AgentLife>& life);
 bool take_ended_agent(const std::shared_ptr<AgentLife>& life, const std::function<void()>& taken);
 
 // start_agent with the agent's path supplied by locate, called under AGENT's lock only when an
-// agent is to be started.
+// agent is to be started, and with the time it has to say "ready".
 void start_agent_with(const std::function<NativePath()>& locate, StartDone done = {},
                       std::chrono::milliseconds ready_limit = kReadyLimit);
 
