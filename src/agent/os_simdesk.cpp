@@ -140,9 +140,6 @@ void unregister_hotkey(int id) {
 }
 
 void register_session_window_class(const std::u16string& class_name) {
-  // This runs on the hook thread, where an exception other than a fatal error ends the process
-  // through std::terminate, as an allocation that fails there would.
-  if (fault("hook-thread-allocation")) throw std::bad_alloc();
   bool done = !fault("window-class") && desktop().register_class(class_name, session_trampoline);
   log_call("register_session_window_class", {std::string(class_name.begin(), class_name.end())},
            done);
@@ -181,6 +178,9 @@ int get_message(Message& out) {
 }
 
 void translate_and_dispatch(const Message& message) {
+  // The hook thread's message loop, outside any procedure: an exception other than a fatal error
+  // ends the process there through std::terminate, as an allocation that fails there would.
+  if (fault("hook-thread-allocation")) throw std::bad_alloc();
   desktop().dispatch({message.message, message.wparam, message.lparam, message.window});
 }
 

@@ -62,8 +62,8 @@ struct ClipRect {
   friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
-// Failures a test can arrange for the agent's hook-thread set-up ("hook-thread-allocation": an
-// allocation there fails).
+// Failures a test can arrange for the agent's hook-thread set-up, and "hook-thread-allocation":
+// an allocation fails when the hook thread dispatches a message (a session change, for one).
 inline constexpr const char* kFaultNames[] = {
     "keyboard-hook",        "mouse-hook", "window-class",          "create-window",
     "session-notification", "beep-read",  "hook-thread-allocation"};

@@ -192,13 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                   expect_restored}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An exception that leaves the hook thread ends the agent through std::terminate, before "ready":
-// what it had changed is put back first, and the journal goes with it.
+// An exception that leaves the hook thread's message loop ends the agent through std::terminate:
+// what the lock had changed is put back first, the cursor too, and the journal goes with it.
 TEST(AgentProcess, TerminateOnTheHookThreadPutsBackWhatWasChanged) {
   SimDesk desk;
   const json before = guarded(desk.show());
-  desk.tool({"set", "fail", "hook-thread-allocation"});
   Agent agent(desk);
+  agent.expect_ready();
+  desk.tool({"set", "fail", "hook-thread-allocation"});
+  desk.tool_result({"session", "lock"});
   EXPECT_EQ(agent.read_to_end(), Lines{});
   EXPECT_EQ(agent.wait_exit(), 128 + SIGABRT);
   EXPECT_NE(agent.error_output().find("std::bad_alloc"), std::string::npos) << agent.error_output();

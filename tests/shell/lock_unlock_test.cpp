@@ -119,18 +119,4 @@ TEST_F(LockUnlock, TwoLocksStartOneAgentAndUnlockWaitsForItsRestore) {
   EXPECT_EQ(agent_children(), 0);
 }
 
-// An agent that fails its own set-up and ends before "ready": the lock is refused with the cause,
-// no agent is left and nothing on the desktop stays changed.
-TEST_F(LockUnlock, AnAgentThatEndsBeforeReadyIsRefusedAndLeavesNothingChanged) {
-  simdesk("set fail hook-thread-allocation");
-  const nlohmann::json before = settings();
-  const toolkit::Answer answer = route("lock");
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.value, "the agent ended before it was ready");
-  for (int i = 0; i < 3000 && agent_children() > 0; ++i) usleep(10000);
-  EXPECT_EQ(agent_children(), 0);
-  EXPECT_EQ(settings(), before);
-  EXPECT_EQ(route("unlock").value, nullptr);
-}
-
 }  // namespace
