@@ -41,8 +41,14 @@ void power_write_dc(const Guid&, const Guid&, const Guid&, std::uint32_t) {}
 void power_set_active_scheme(const Guid&) {}
 void com_initialize() {}
 void com_uninitialize() {}
-std::optional<bool> set_system_sounds_mute(bool) {
+std::optional<std::string> default_audio_endpoint() {
   return std::nullopt;
+}
+std::optional<bool> get_system_sounds_mute(const std::string&) {
+  return std::nullopt;
+}
+bool set_system_sounds_mute(const std::string&, bool) {
+  return false;
 }
 bool get_beep() {
   return false;
@@ -58,6 +64,21 @@ void clip_cursor(const Rect&) {}
 void clip_cursor_none() {}
 void show_cursor(bool) {}
 void set_thread_execution_state(std::uint32_t) {}
-void send_mouse_button_down(std::uint8_t) {}
+std::string settings_journal_location() {
+  return {};
+}
+JournalFile read_settings_journal() {
+  return {};
+}
+std::optional<std::string> write_settings_journal(std::string_view) {
+  return std::nullopt;
+}
+void remove_settings_journal() {}
+std::optional<std::string> move_settings_journal_aside() {
+  return std::nullopt;
+}
+bool send_mouse_button_down(std::uint8_t, std::uint64_t) {
+  return true;
+}
 
 }  // namespace os

@@ -1,7 +1,7 @@
 // The bridge's reading of the agent's output: any bytes, framed with a bound on the line length,
 // and every line turned into a key pair, a session lock or nothing. A key pair must carry the
 // line's "vk" modulo 2^32 (0 unless it is a plain non-negative integer) and "down" only when it
-// is the literal true; only "key" and "session-lock" are ever acted on.
+// is the literal true; only "key", "session-lock" and "ready" are ever acted on.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +30,8 @@ void check_report(const std::string& line) {
     }
     FUZZ_CHECK(key->vk == static_cast<std::uint32_t>(vk % (std::uint64_t{1} << 32)));
     FUZZ_CHECK(key->down == (value.contains("down") && value["down"] == true));
+  } else if (std::holds_alternative<bridge::Ready>(report)) {
+    FUZZ_CHECK(event == "ready");
   } else {
     FUZZ_CHECK(event == "session-lock");
   }

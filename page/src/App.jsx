@@ -188,7 +188,11 @@ export default function App() {
     try {
       const win = getCurrentWindow();
       if (isLinux) await enterLockWindow(win);
-      const answer = await invoke('lock');
+      // A refused lock leaves the page idle, so the window must not stay set for a lock either.
+      const answer = await invoke('lock').catch(async (refusal) => {
+        if (isLinux) await leaveLockWindow(win);
+        throw refusal;
+      });
       if (answer === 'ok') {
         setIsLocked(true);
         if (!isLinux) {

@@ -44,7 +44,7 @@ describe('enterLock', () => {
     ['linux', 'window.setFullscreen', ['window.setFullscreen(true)'], 'idle'],
     ['linux', 'set_menu_visible', ['window.setFullscreen(true)', HIDE_MENU], 'idle'],
     ['windows', 'lock', ['lock'], 'idle'],
-    ['linux', 'lock', ['window.setFullscreen(true)', HIDE_MENU, 'lock'], 'idle'],
+    ['linux', 'lock', ['window.setFullscreen(true)', HIDE_MENU, 'lock', 'window.setFullscreen(false)', SHOW_MENU], 'idle'],
   ])('on %s a failing %s stops after %j and leaves the %s screen', async (platform, failing, log, screen) => {
     fake.answers[failing] = refuse;
     const { root } = await mountApp(PLATFORMS[platform]);
@@ -70,11 +70,15 @@ describe('enterLock', () => {
     expect(screenOf(root)).toBe('permission');
   });
 
-  it('on linux a failing leave after a refused lock keeps the idle screen', async () => {
-    fake.answers.lock = 'denied';
+  it.each([
+    ['answered "denied"', 'denied'],
+    ['rejected', refuse],
+  ])('on linux a failing leave after a lock %s keeps the idle screen', async (_, answer) => {
+    fake.answers.lock = answer;
     fake.answers['window.setFullscreen'] = ([on]) => (on ? null : refuse());
     const { root } = await mountApp(PLATFORMS.linux);
     await enterLock(root);
+    await advance(100);
     expect(fake.log).toEqual(['window.setFullscreen(true)', HIDE_MENU, 'lock', 'window.setFullscreen(false)']);
     expect(screenOf(root)).toBe('idle');
   });

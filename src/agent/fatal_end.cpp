@@ -24,4 +24,12 @@ void end_agent_on_current_exception() noexcept {
   }
 }
 
+void end_agent_on_terminate() {
+  std::set_terminate([] {
+    // Only an exception that is there can be rethrown; std::terminate may also come without one.
+    if (std::current_exception()) end_agent_on_current_exception();
+    end_agent_now("terminate called without an active exception");
+  });
+}
+
 }  // namespace agent

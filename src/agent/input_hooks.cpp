@@ -1,5 +1,6 @@
 #include "agent/input_hooks.h"
 
+#include <mutex>
 #include <thread>
 
 #include "agent/agent_state.h"
@@ -16,9 +17,19 @@ std::atomic<std::uint8_t> CLICK_BUTTON{kButtonLeft};
 namespace {
 
 constexpr std::uint32_t kStateMask = 0xFF;
+constexpr std::uint64_t kMarkerMask = 0xFFFFFFFF'00000000;
+
+// Replay threads check "held" and send under this lock, and the stop closes "held" under it, so
+// no replay sends once the stop has closed. The hooks never take it.
+std::mutex REPLAY_LOCK;
+std::atomic<int> REPLAYS_IN_FLIGHT{0};
 
 constexpr std::uint32_t pack(std::uint32_t press, std::uint8_t state) {
   return (press << 8) | state;
+}
+
+bool is_replayed_press(bool injected, std::uint64_t extra_info) {
+  return injected && (extra_info & kMarkerMask) == kReplayMarker;
 }
 
 void offer_key(std::uint64_t w_param, std::uint32_t vk_code) noexcept {
@@ -26,6 +37,15 @@ void offer_key(std::uint64_t w_param, std::uint32_t vk_code) noexcept {
   if (sender == nullptr) return;
   const auto message = static_cast<std::uint32_t>(w_param) & ~std::uint32_t{0x4};
   sender->try_send(KeyPair{vk_code, message == os::WM_KEYDOWN});
+}
+
+// Our own replayed press is back: it passes only while its press is still held.
+HookVerdict replayed_press_arrives(std::uint32_t press) noexcept {
+  REPLAYS_IN_FLIGHT.fetch_sub(1);
+  std::uint32_t held = pack(press, kClickHeld);
+  return CLICK_STATE.compare_exchange_strong(held, pack(press, kClickReplayed))
+             ? HookVerdict::pass
+             : HookVerdict::swallow;
 }
 
 HookVerdict button_down(std::uint8_t button, bool injected) {
@@ -41,27 +61,40 @@ HookVerdict button_down(std::uint8_t button, bool injected) {
   return HookVerdict::swallow;
 }
 
-HookVerdict button_up(std::uint8_t button) {
-  if (CLICK_BUTTON.load() != button) return HookVerdict::swallow;
+// A release of the press's button ends it; it passes when the application has the press. Once
+// the stop has begun every release passes, still ending the press, so a replayed press that
+// arrives after it is swallowed.
+HookVerdict button_up(std::uint8_t button, bool active) {
+  if (CLICK_BUTTON.load() != button) return active ? HookVerdict::swallow : HookVerdict::pass;
   const std::uint32_t old = CLICK_STATE.fetch_and(~kStateMask);
+  if (!active) return HookVerdict::pass;
   return (old & kStateMask) == kClickReplayed ? HookVerdict::pass : HookVerdict::swallow;
 }
 
-HookVerdict filter_mouse(std::uint32_t message, bool injected) {
+HookVerdict filter_mouse(std::uint32_t message, bool injected, bool active) {
+  switch (message) {
+    case os::WM_LBUTTONUP:
+      return button_up(kButtonLeft, active);
+    case os::WM_RBUTTONUP:
+      return button_up(kButtonRight, active);
+    default:
+      break;
+  }
+  if (!active) return HookVerdict::pass;
   switch (message) {
     case os::WM_LBUTTONDOWN:
       return button_down(kButtonLeft, injected);
     case os::WM_RBUTTONDOWN:
       return button_down(kButtonRight, injected);
-    case os::WM_LBUTTONUP:
-      return button_up(kButtonLeft);
-    case os::WM_RBUTTONUP:
-      return button_up(kButtonRight);
     case os::WM_MOUSEMOVE:
       return click_state() == kClickReplayed ? HookVerdict::pass : HookVerdict::swallow;
     default:
       return HookVerdict::swallow;
   }
+}
+
+bool is_button_down(std::uint32_t message) {
+  return message == os::WM_LBUTTONDOWN || message == os::WM_RBUTTONDOWN;
 }
 
 }  // namespace
@@ -75,16 +108,36 @@ std::uint32_t click_press_number() noexcept {
 }
 
 bool replay_click(const ClickPress& press) noexcept {
-  std::uint32_t expected = pack(press.press, kClickHeld);
-  if (!CLICK_STATE.compare_exchange_strong(expected, pack(press.press, kClickReplayed)))
-    return false;
-  os::send_mouse_button_down(press.button);
-  return true;
+  std::lock_guard<std::mutex> hold(REPLAY_LOCK);
+  if (CLICK_STATE.load() != pack(press.press, kClickHeld)) return false;
+  REPLAYS_IN_FLIGHT.fetch_add(1);
+  if (os::send_mouse_button_down(press.button, replay_extra_info(press.press))) return true;
+  REPLAYS_IN_FLIGHT.fetch_sub(1);
+  return false;
 }
 
 void click_replay_thread(ClickPress press) {
   std::this_thread::sleep_for(kHoldDelay);
   replay_click(press);
+}
+
+void close_click_replays() noexcept {
+  std::lock_guard<std::mutex> hold(REPLAY_LOCK);
+  std::uint32_t current = CLICK_STATE.load();
+  while ((current & kStateMask) == kClickHeld &&
+         !CLICK_STATE.compare_exchange_weak(current, current & ~kStateMask)) {
+  }
+}
+
+int replays_in_flight() noexcept {
+  return REPLAYS_IN_FLIGHT.load();
+}
+
+void wait_for_replays_in_flight(std::chrono::milliseconds limit) noexcept {
+  // A replayed press that another program's hook swallows never comes back: hence the limit.
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (REPLAYS_IN_FLIGHT.load() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
@@ -95,10 +148,14 @@ HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
   return ACTIVE.load() ? HookVerdict::swallow : HookVerdict::pass;
 }
 
-HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected) noexcept {
-  if (n_code < 0 || !ACTIVE.load() || DIAG.load()) return HookVerdict::pass;
+HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected,
+                            std::uint64_t extra_info) noexcept {
+  if (n_code < 0 || DIAG.load()) return HookVerdict::pass;
+  const auto message = static_cast<std::uint32_t>(w_param);
+  if (is_button_down(message) && is_replayed_press(injected, extra_info))
+    return replayed_press_arrives(static_cast<std::uint32_t>(extra_info));
   try {
-    return filter_mouse(static_cast<std::uint32_t>(w_param), injected);
+    return filter_mouse(message, injected, ACTIVE.load());
   } catch (...) {
     end_agent_on_current_exception();
   }

@@ -12,7 +12,9 @@ enum class HookVerdict { pass, swallow };
 HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
                                std::uint32_t vk_code) noexcept;
 
-// injected is MSLLHOOKSTRUCT::flags & LLMHF_INJECTED.
-HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected) noexcept;
+// injected is MSLLHOOKSTRUCT::flags & LLMHF_INJECTED, extra_info its dwExtraInfo. Once ACTIVE is
+// false every event passes, but releases and our own replayed presses still settle a press.
+HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected,
+                            std::uint64_t extra_info = 0) noexcept;
 
 }  // namespace agent

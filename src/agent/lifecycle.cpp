@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "agent/agent_state.h"
+#include "agent/click_filter.h"
 #include "agent/command_loop.h"
 #include "agent/hook_thread.h"
 #include "agent/os.h"
 #include "agent/report_lines.h"
+#include "agent/settings_journal.h"
+#include "agent/settings_recovery.h"
 #include "agent/system_guard.h"
 #include "common/thread_spawn.h"
 
@@ -24,6 +27,8 @@ void start_key_reporter() {
 }
 
 void change_system_state() {
+  // What a killed agent left changed goes back first, so that it is never saved as the original.
+  recover_settings_journal();
   keep_system_awake();
   disable_power_actions();
   os::com_initialize();
@@ -38,11 +43,14 @@ void restore_system_state() {
   os::com_uninitialize();
   allow_system_sleep();
   restore_power_actions();
+  remove_journal();
 }
 
 // The hook thread as the main thread sees it. Stopping it clears ACTIVE first, so the hooks pass
-// everything on while the thread tears down; a fatal error on the main thread stops it the same
-// way before anything is restored, instead of waiting for it forever.
+// everything on while the thread tears down, and a held press can no longer be replayed; a
+// replayed press already sent is let come back through the hook before the thread ends. A fatal
+// error on the main thread stops it the same way before anything is restored, instead of waiting
+// for it forever.
 class HookThread {
  public:
   HookThread() {
@@ -62,6 +70,8 @@ class HookThread {
   void stop() noexcept {
     if (!thread_) return;
     ACTIVE.store(false);
+    close_click_replays();
+    wait_for_replays_in_flight(kHoldDelay);
     try {
       if (id_ != 0) os::post_quit(id_);
       thread_->join();  // a fatal end of the thread itself is of no further concern here

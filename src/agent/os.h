@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace os {
 
@@ -111,9 +112,14 @@ void power_set_active_scheme(const Guid& scheme);
 
 void com_initialize();    // CoInitializeEx(null, COINIT_APARTMENTTHREADED), result ignored
 void com_uninitialize();  // CoUninitialize
-// Mutes or unmutes the System Sounds session of the default render endpoint; answers the mute
-// state before the call, or nothing when any step failed.
-std::optional<bool> set_system_sounds_mute(bool mute);
+// Core Audio, with COM on the calling thread. The default render endpoint (console role) by its
+// id (IMMDevice::GetId), or nothing when there is none.
+std::optional<std::string> default_audio_endpoint();
+// The mute state of the System Sounds session of the endpoint with that id; nothing when the
+// endpoint is gone (not active), has no such session, or any step failed.
+std::optional<bool> get_system_sounds_mute(const std::string& endpoint);
+// Mutes or unmutes that session; answers whether it took effect.
+bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 
 bool get_beep();  // SPI_GETBEEP into a BOOL preset to 0; a failed read answers false
 void set_beep(bool on);
@@ -126,7 +132,25 @@ void show_cursor(bool show);
 
 void set_thread_execution_state(std::uint32_t flags);
 
-// SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right.
-void send_mouse_button_down(std::uint8_t button);
+// The agent's settings journal: one small file in the user's local application data (Windows:
+// "Sparvel" in the local application data known folder; the stand-in desktop: its directory).
+struct JournalFile {
+  enum class State { absent, read, unreadable };
+  State state = State::absent;
+  std::string text;  // the file's bytes; the system's error when it could not be read
+};
+std::string settings_journal_location();  // for messages
+JournalFile read_settings_journal();
+// Replaces the journal whole: written to a temporary file, flushed to the disk, then renamed over
+// it. Answers the system's error, or nothing when it was written.
+std::optional<std::string> write_settings_journal(std::string_view text);
+void remove_settings_journal();
+// Renames a journal that cannot be used aside, where no agent reads it; answers its new location,
+// or nothing when it could not be moved.
+std::optional<std::string> move_settings_journal_aside();
+
+// SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right, with
+// extra_info as its dwExtraInfo. Answers whether the event was inserted into the input stream.
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info);
 
 }  // namespace os

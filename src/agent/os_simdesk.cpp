@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 
 #include "agent/input_hooks.h"
 #include "agent/os.h"
@@ -70,8 +71,8 @@ simdesk::Verdict keyboard_trampoline(std::uint32_t message, std::uint32_t vk) {
              : simdesk::Verdict::pass;
 }
 
-simdesk::Verdict mouse_trampoline(std::uint32_t message, bool injected) {
-  return agent::mouse_hook_proc(0, message, injected) == agent::HookVerdict::swallow
+simdesk::Verdict mouse_trampoline(std::uint32_t message, bool injected, std::uint64_t extra_info) {
+  return agent::mouse_hook_proc(0, message, injected, extra_info) == agent::HookVerdict::swallow
              ? simdesk::Verdict::swallow
              : simdesk::Verdict::pass;
 }
@@ -177,6 +178,9 @@ int get_message(Message& out) {
 }
 
 void translate_and_dispatch(const Message& message) {
+  // The hook thread's message loop, outside any procedure: an exception other than a fatal error
+  // ends the process there through std::terminate, as an allocation that fails there would.
+  if (fault("hook-thread-allocation")) throw std::bad_alloc();
   desktop().dispatch({message.message, message.wparam, message.lparam, message.window});
 }
 
@@ -229,15 +233,37 @@ void com_uninitialize() {
   log_call("com_uninitialize", json::array());
 }
 
-std::optional<bool> set_system_sounds_mute(bool mute) {
-  std::optional<bool> before;
+// Core Audio fails without COM on the calling thread; endpoints are known by their names.
+std::optional<std::string> default_audio_endpoint() {
+  std::optional<std::string> endpoint;
+  if (com_depth > 0) {
+    simdesk::DeskState state = simdesk::load_state(dir());
+    if (state.default_endpoint && simdesk::find_endpoint(state, *state.default_endpoint))
+      endpoint = state.default_endpoint;
+  }
+  log_call("default_audio_endpoint", json::array(), endpoint ? json(*endpoint) : json("failed"));
+  return endpoint;
+}
+
+std::optional<bool> get_system_sounds_mute(const std::string& endpoint) {
+  std::optional<bool> muted;
+  if (com_depth > 0) {
+    simdesk::DeskState state = simdesk::load_state(dir());
+    muted = simdesk::system_sounds_mute(state, endpoint);
+  }
+  log_call("get_system_sounds_mute", {endpoint}, muted ? json(*muted) : json("failed"));
+  return muted;
+}
+
+bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
+  bool done = false;
   if (com_depth > 0) {
     simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
-      before = simdesk::set_system_sounds_mute(state, mute);
+      done = simdesk::set_system_sounds_mute(state, endpoint, mute);
     });
   }
-  log_call("set_system_sounds_mute", {mute}, before ? json(*before) : json("failed"));
-  return before;
+  log_call("set_system_sounds_mute", {endpoint, mute}, done);
+  return done;
 }
 
 bool get_beep() {
@@ -291,12 +317,14 @@ void set_thread_execution_state(std::uint32_t flags) {
   log_call("set_thread_execution_state", {flags}, before);
 }
 
-void send_mouse_button_down(std::uint8_t button) {
-  log_call("send_mouse_button_down", {button});
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {
+  log_call("send_mouse_button_down", {button, extra_info});
   desktop().inject(
       simdesk::InputEvent{.device = simdesk::Device::mouse,
                           .action = simdesk::Action::down,
-                          .button = button == 1 ? simdesk::Button::right : simdesk::Button::left});
+                          .button = button == 1 ? simdesk::Button::right : simdesk::Button::left,
+                          .extra_info = extra_info});
+  return true;
 }
 
 }  // namespace os

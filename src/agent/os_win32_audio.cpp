@@ -1,6 +1,6 @@
-// COM on the main thread and the System Sounds session's mute (Core Audio). Every interface is
-// held by a ComHolder, so the walk releases them in the reverse order of acquisition on every
-// path out.
+// COM on the main thread and the System Sounds session's mute (Core Audio), on an endpoint known
+// by its id. Every interface is held by a ComHolder, so the walk releases them in the reverse
+// order of acquisition on every path out.
 #include "agent/os.h"  // first: it names constants that <windows.h> defines as macros
 
 #include <windows.h>
@@ -8,6 +8,10 @@
 #include <audiopolicy.h>
 #include <mmdeviceapi.h>
 #include <objbase.h>
+
+#include <memory>
+
+#include "common/wide_string.h"
 
 namespace os {
 namespace {
@@ -72,16 +76,54 @@ SessionControls find_system_sounds_session(IAudioSessionEnumerator& sessions, in
   return {};
 }
 
-std::optional<bool> set_session_mute(IAudioSessionControl2& session, bool mute) {
+// Everything from the device enumerator to the System Sounds session's volume control, held in
+// the order acquired, so they are released in reverse.
+struct SystemSounds {
+  ComHolder<IMMDeviceEnumerator> enumerator;
+  ComHolder<IMMDevice> device;
+  ComHolder<IAudioSessionManager2> manager;
+  ComHolder<IAudioSessionEnumerator> sessions;
+  std::optional<SessionControls> controls;
   ComHolder<ISimpleAudioVolume> volume;
-  if (!got(session.QueryInterface(kIidISimpleAudioVolume, volume.put_void()), volume)) {
-    return std::nullopt;
-  }
-  BOOL was_muted = FALSE;
-  if (FAILED(volume->GetMute(&was_muted))) return std::nullopt;
-  if (FAILED(volume->SetMute(mute ? TRUE : FALSE, nullptr))) return std::nullopt;
-  return was_muted != FALSE;
+};
+
+bool open_enumerator(SystemSounds& found) {
+  return got(CoCreateInstance(kClsidMMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                              kIidIMMDeviceEnumerator, found.enumerator.put_void()),
+             found.enumerator);
 }
+
+// The endpoint with that id while it is active; an unplugged or removed one counts as gone.
+bool open_device(const std::string& endpoint, SystemSounds& found) {
+  const std::optional<std::u16string> id = common::utf8_to_utf16(endpoint);
+  if (!id || !open_enumerator(found)) return false;
+  const std::wstring wide(id->begin(), id->end());
+  if (!got(found.enumerator->GetDevice(wide.c_str(), found.device.put()), found.device))
+    return false;
+  DWORD state = 0;
+  return SUCCEEDED(found.device->GetState(&state)) && state == DEVICE_STATE_ACTIVE;
+}
+
+bool open_system_sounds(const std::string& endpoint, SystemSounds& found) {
+  if (!open_device(endpoint, found)) return false;
+  if (!got(found.device->Activate(kIidIAudioSessionManager2, CLSCTX_INPROC_SERVER, nullptr,
+                                  found.manager.put_void()),
+           found.manager)) {
+    return false;
+  }
+  if (!got(found.manager->GetSessionEnumerator(found.sessions.put()), found.sessions)) return false;
+  int count = 0;
+  if (FAILED(found.sessions->GetCount(&count))) return false;
+  found.controls.emplace(find_system_sounds_session(*found.sessions, count));
+  if (!found.controls->control2) return false;
+  return got(
+      found.controls->control2->QueryInterface(kIidISimpleAudioVolume, found.volume.put_void()),
+      found.volume);
+}
+
+struct TaskMemoryFree {
+  void operator()(wchar_t* memory) const noexcept { CoTaskMemFree(memory); }
+};
 
 }  // namespace
 
@@ -93,30 +135,33 @@ void com_uninitialize() {
   CoUninitialize();
 }
 
-std::optional<bool> set_system_sounds_mute(bool mute) {
-  ComHolder<IMMDeviceEnumerator> enumerator;
-  if (!got(CoCreateInstance(kClsidMMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                            kIidIMMDeviceEnumerator, enumerator.put_void()),
-           enumerator)) {
+std::optional<std::string> default_audio_endpoint() {
+  SystemSounds found;
+  if (!open_enumerator(found)) return std::nullopt;
+  if (!got(found.enumerator->GetDefaultAudioEndpoint(eRender, eConsole, found.device.put()),
+           found.device)) {
     return std::nullopt;
   }
-  ComHolder<IMMDevice> device;
-  if (!got(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.put()), device)) {
-    return std::nullopt;
-  }
-  ComHolder<IAudioSessionManager2> manager;
-  if (!got(device->Activate(kIidIAudioSessionManager2, CLSCTX_INPROC_SERVER, nullptr,
-                            manager.put_void()),
-           manager)) {
-    return std::nullopt;
-  }
-  ComHolder<IAudioSessionEnumerator> sessions;
-  if (!got(manager->GetSessionEnumerator(sessions.put()), sessions)) return std::nullopt;
-  int count = 0;
-  if (FAILED(sessions->GetCount(&count))) return std::nullopt;
-  SessionControls system_sounds = find_system_sounds_session(*sessions, count);
-  if (!system_sounds.control2) return std::nullopt;
-  return set_session_mute(*system_sounds.control2, mute);
+  LPWSTR raw = nullptr;
+  const HRESULT result = found.device->GetId(&raw);
+  const std::unique_ptr<wchar_t, TaskMemoryFree> id(raw);
+  if (FAILED(result) || !id) return std::nullopt;
+  const std::wstring wide(id.get());
+  return common::utf16_to_utf8(std::u16string(wide.begin(), wide.end()));
+}
+
+std::optional<bool> get_system_sounds_mute(const std::string& endpoint) {
+  SystemSounds found;
+  if (!open_system_sounds(endpoint, found)) return std::nullopt;
+  BOOL muted = FALSE;
+  if (FAILED(found.volume->GetMute(&muted))) return std::nullopt;
+  return muted != FALSE;
+}
+
+bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
+  SystemSounds found;
+  return open_system_sounds(endpoint, found) &&
+         SUCCEEDED(found.volume->SetMute(mute ? TRUE : FALSE, nullptr));
 }
 
 }  // namespace os

@@ -28,10 +28,14 @@ LRESULT CALLBACK keyboard_trampoline(int code, WPARAM wparam, LPARAM lparam) noe
 
 LRESULT CALLBACK mouse_trampoline(int code, WPARAM wparam, LPARAM lparam) noexcept {
   bool injected = false;
+  std::uint64_t extra_info = 0;
   if (code >= 0) {
-    injected = (reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam)->flags & LLMHF_INJECTED) != 0;
+    const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam);
+    injected = (event->flags & LLMHF_INJECTED) != 0;
+    extra_info = event->dwExtraInfo;
   }
-  if (agent::mouse_hook_proc(code, wparam, injected) == agent::HookVerdict::swallow) return 1;
+  if (agent::mouse_hook_proc(code, wparam, injected, extra_info) == agent::HookVerdict::swallow)
+    return 1;
   return pass_on(code, wparam, lparam);
 }
 

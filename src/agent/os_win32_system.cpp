@@ -57,11 +57,12 @@ void set_thread_execution_state(std::uint32_t flags) {
   SetThreadExecutionState(flags);
 }
 
-void send_mouse_button_down(std::uint8_t button) {
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {
   INPUT input{};
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = button == 1 ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &input, sizeof input);
+  input.mi.dwExtraInfo = static_cast<ULONG_PTR>(extra_info);
+  return SendInput(1, &input, sizeof input) == 1;
 }
 
 }  // namespace os

@@ -3,11 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "agent/settings_journal.h"
+
 namespace agent {
 
 common::Guarded<std::optional<SavedPower>> SAVED_POWER{"SAVED_POWER"};
 common::Guarded<std::optional<bool>> SAVED_BEEP{"SAVED_BEEP"};
-common::Guarded<std::optional<bool>> SAVED_MUTE{"SAVED_MUTE"};
+common::Guarded<std::optional<SavedMute>> SAVED_MUTE{"SAVED_MUTE"};
 
 namespace {
 
@@ -38,6 +40,11 @@ std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid&
   return PowerPair{*ac, *dc};
 }
 
+// Everything saved so far, to which each change adds its own value before it is made.
+SettingsJournal saved_so_far() {
+  return SettingsJournal{*SAVED_POWER.lock(), *SAVED_BEEP.lock(), *SAVED_MUTE.lock()};
+}
+
 }  // namespace
 
 void keep_system_awake() {
@@ -56,6 +63,9 @@ void disable_power_actions() {
   SavedPower saved{*scheme, {}, {}, {}};
   for (const PowerSetting& setting : kPowerSettings)
     saved.*setting.saved = read_power_pair(*scheme, setting.guid);
+  SettingsJournal journal = saved_so_far();
+  journal.power = saved;
+  write_journal(journal);
   for (const PowerSetting& setting : kPowerSettings)
     if (saved.*setting.saved) write_power_pair(*scheme, setting.guid, PowerPair{0, 0});
   os::power_set_active_scheme(*scheme);
@@ -76,18 +86,29 @@ void restore_power_actions() {
 }
 
 void mute_system_sounds() {
-  const std::optional<bool> was_muted = os::set_system_sounds_mute(true);
-  if (was_muted) *SAVED_MUTE.lock() = was_muted;
+  const std::optional<std::string> endpoint = os::default_audio_endpoint();
+  if (!endpoint) return;
+  const std::optional<bool> was_muted = os::get_system_sounds_mute(*endpoint);
+  if (!was_muted) return;
+  const SavedMute saved{*endpoint, *was_muted};
+  SettingsJournal journal = saved_so_far();
+  journal.mute = saved;
+  write_journal(journal);
+  if (os::set_system_sounds_mute(*endpoint, true)) *SAVED_MUTE.lock() = saved;
 }
 
 void restore_system_sounds() {
   auto lock = SAVED_MUTE.lock();
-  const std::optional<bool> saved = std::exchange(*lock, std::nullopt);
-  if (saved) os::set_system_sounds_mute(*saved);
+  const std::optional<SavedMute> saved = std::exchange(*lock, std::nullopt);
+  // On the endpoint it was saved from; one that has gone since fails and is skipped.
+  if (saved) os::set_system_sounds_mute(saved->endpoint, saved->muted);
 }
 
 void disable_system_beep() {
   const bool was_on = os::get_beep();
+  SettingsJournal journal = saved_so_far();
+  journal.beep = was_on;
+  write_journal(journal);
   os::set_beep(false);
   *SAVED_BEEP.lock() = was_on;
 }
@@ -118,11 +139,13 @@ void release_cursor() {
 
 void restore_changed_settings() noexcept {
   // Each step on its own: one that fails (a broken lock, exhausted memory) must not keep the
-  // others from running.
-  const auto attempt = [](void (*step)()) {
+  // others from running, but keeps the journal for the next agent.
+  bool all_done = true;
+  const auto attempt = [&all_done](void (*step)()) {
     try {
       step();
     } catch (...) {
+      all_done = false;
     }
   };
   if (CURSOR_CONFINED.load()) attempt(release_cursor);
@@ -136,6 +159,7 @@ void restore_changed_settings() noexcept {
   attempt(restore_system_beep);
   if (AWAKE_REQUESTED.load()) attempt(allow_system_sleep);
   attempt(restore_power_actions);
+  if (all_done) attempt(remove_journal);
 }
 
 }  // namespace agent

@@ -1,5 +1,6 @@
 // The system settings that the agent changes while it blocks input, and puts back at stop. Each
-// change saves what it overwrote; each restore puts back what was saved, at most once.
+// change saves what it overwrote, and writes it to the settings journal before it changes
+// anything; each restore puts back what was saved, at most once.
 #pragma once
 
 #include <atomic>
@@ -7,28 +8,14 @@
 #include <optional>
 
 #include "agent/os.h"
+#include "agent/saved_settings.h"
 #include "common/guarded.h"
 
 namespace agent {
 
-struct PowerPair {
-  std::uint32_t ac = 0;
-  std::uint32_t dc = 0;
-  friend bool operator==(const PowerPair&, const PowerPair&) = default;
-};
-
-// The button and lid actions of the scheme that was active at start-up; a setting whose AC or
-// DC read failed has no pair and is neither zeroed nor written back.
-struct SavedPower {
-  os::Guid scheme{};
-  std::optional<PowerPair> power_button;
-  std::optional<PowerPair> sleep_button;
-  std::optional<PowerPair> lid;
-};
-
 extern common::Guarded<std::optional<SavedPower>> SAVED_POWER;
 extern common::Guarded<std::optional<bool>> SAVED_BEEP;
-extern common::Guarded<std::optional<bool>> SAVED_MUTE;
+extern common::Guarded<std::optional<SavedMute>> SAVED_MUTE;
 
 inline constexpr std::uint32_t kAwakeFlags =
     os::ES_CONTINUOUS | os::ES_SYSTEM_REQUIRED | os::ES_DISPLAY_REQUIRED;
@@ -48,7 +35,7 @@ void release_cursor();
 os::Rect centre_clip_rect(std::int32_t width, std::int32_t height);
 
 // Best effort after a fatal error: puts back whatever the guard has changed and not yet restored,
-// in the order of the stop sequence. Never throws.
+// in the order of the stop sequence, and removes the journal when every step went. Never throws.
 void restore_changed_settings() noexcept;
 
 }  // namespace agent

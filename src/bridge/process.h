@@ -79,8 +79,9 @@ struct SpawnedProcess {
 NativePath own_executable_path();
 
 // Starts path with no arguments, the caller's environment and current directory. nullopt on any
-// failure; nothing of a failed attempt is left open.
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path);
+// failure, with "<path>: <system error>" in error when it is given; nothing of a failed attempt
+// is left open.
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error = nullptr);
 
 // Writes what one call takes: the count (> 0), or <= 0 on a failure. A reader that is gone is a
 // failure, never a signal that ends this process.

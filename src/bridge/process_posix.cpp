@@ -80,18 +80,30 @@ class FileActions {
 
 }  // namespace
 
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path) {
+namespace {
+
+std::nullopt_t failed(const NativePath& path, int code, std::string* error) {
+  if (error != nullptr) *error = path + ": " + common::system_error_text(code);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error) {
   PipeEnd child_input, input, output, child_output;
-  if (!make_pipe(child_input, input) || !make_pipe(output, child_output)) return std::nullopt;
+  if (!make_pipe(child_input, input) || !make_pipe(output, child_output)) {
+    return failed(path, errno, error);
+  }
   FileActions actions;
   if (!actions.place(child_input, STDIN_FILENO) || !actions.place(child_output, STDOUT_FILENO)) {
-    return std::nullopt;
+    return failed(path, ENOMEM, error);
   }
   std::string program = path;
   char* argv[] = {program.data(), nullptr};
   pid_t pid = 0;
-  if (::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ) != 0) {
-    return std::nullopt;
+  if (const int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ);
+      rc != 0) {
+    return failed(path, rc, error);
   }
   return SpawnedProcess{ProcessHandle(pid), ThreadHandle(), std::move(input), std::move(output)};
 }

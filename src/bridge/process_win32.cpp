@@ -11,6 +11,7 @@
 
 #include "bridge/process.h"
 #include "common/fatal.h"
+#include "common/wide_string.h"
 
 namespace bridge {
 
@@ -55,6 +56,15 @@ ChildEnd inheritable_standard_error() {
   return ChildEnd(as_value(duplicate));
 }
 
+// "<path>: <the system's last error>", the path in UTF-8.
+std::nullopt_t failed(const NativePath& path, std::string* error) {
+  if (error == nullptr) return std::nullopt;
+  const std::string system = common::last_system_error();
+  const std::u16string wide(path.begin(), path.end());
+  *error = common::utf16_to_utf8(wide).value_or("sparvel-hook.exe") + ": " + system;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void close_native_handle(HandleKind, std::intptr_t value) noexcept {
@@ -72,10 +82,10 @@ NativePath own_executable_path() {
   }
 }
 
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path) {
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error) {
   PipeEnd child_input, input, output, child_output;
   if (!make_pipe(child_input, input, false) || !make_pipe(output, child_output, true)) {
-    return std::nullopt;
+    return failed(path, error);
   }
   ChildEnd child_error = inheritable_standard_error();
 
@@ -90,7 +100,7 @@ std::optional<SpawnedProcess> spawn_piped(const NativePath& path) {
   PROCESS_INFORMATION created{};
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &created)) {
-    return std::nullopt;
+    return failed(path, error);
   }
   // Our copies of the agent's ends close on the way out: from then on the agent holds the only
   // ones, so closing our input end is its end of input and its exit is our end of output.

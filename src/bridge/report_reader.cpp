@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bridge/agent_control.h"
+#include "bridge/agent_outcome.h"
 #include "common/strict_json.h"
 #include "common/thread_spawn.h"
 
@@ -35,41 +36,48 @@ Report interpret_report_line(std::string_view line) {
   const std::string& name = event->get_ref<const std::string&>();
   if (name == "key") return KeyPair{key_code(*report), key_pressed(*report)};
   if (name == "session-lock") return SessionLock{};
+  if (name == "ready") return Ready{};
   return {};
 }
 
 namespace {
 
-void act_on(const Report& report) {
+void act_on(const Report& report, const std::shared_ptr<AgentLife>& life) {
   if (const KeyPair* key = std::get_if<KeyPair>(&report)) {
     offer_key(*key);
   } else if (std::holds_alternative<SessionLock>(report)) {
+    // Marked first, so that the end of this agent's output is not taken for an end by itself.
+    life->ask_stop();
     // The page hears of it first; the stop waits for the agent's exit, so it runs on its own
     // thread while this one goes on draining the agent's output.
     emit_auto_unlock();
-    common::spawn_detached(stop_agent_in_background);
+    common::spawn_detached([life] { stop_agent_in_background(life); });
+  } else if (std::holds_alternative<Ready>(report)) {
+    life->settle(StartOutcome{true, {}});
   }
 }
 
 }  // namespace
 
-void read_reports(common::ByteSource source) {
+common::LineStatus read_reports(common::ByteSource source, const std::shared_ptr<AgentLife>& life) {
   common::LineReader reader(std::move(source), common::kReadBufferBytes, kMaxReportLineBytes);
   std::string line;
   for (;;) {
     common::LineStatus status = reader.next(line);
     if (status == common::LineStatus::too_long) continue;
-    if (status != common::LineStatus::line) return;
-    act_on(interpret_report_line(line));
+    if (status != common::LineStatus::line) return status;
+    act_on(interpret_report_line(line), life);
   }
 }
 
-void read_agent_output(PipeEnd output) {
-  read_reports(pipe_source(output));
+void read_agent_output(PipeEnd output, std::shared_ptr<AgentLife> life) {
+  const common::LineStatus how = read_reports(pipe_source(output), life);
+  output.reset();
+  agent_output_ended(life, how);
 }
 
-void stop_agent_in_background() {
-  stop_agent();
+void stop_agent_in_background(const std::shared_ptr<AgentLife>& life) {
+  stop_agent_of(life);
 }
 
 }  // namespace bridge

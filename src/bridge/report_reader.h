@@ -1,11 +1,14 @@
-// The reader of the agent's report lines: key reports go to the key queue, a session lock sends
-// "auto-unlock" and stops the agent on a thread of its own.
+// The reader of the agent's report lines: key reports go to the key queue, "ready" settles the
+// lock's start, a session lock sends "auto-unlock" and stops the agent on a thread of its own,
+// and the end of the output is told to the agent's life.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <variant>
 
+#include "bridge/agent_life.h"
 #include "bridge/key_forwarding.h"
 #include "bridge/process.h"
 #include "common/line_reader.h"
@@ -19,20 +22,26 @@ struct SessionLock {
   friend bool operator==(const SessionLock&, const SessionLock&) = default;
 };
 
-// What one report line asks of the bridge: nothing, a key pair, or the session-lock handling.
-using Report = std::variant<std::monostate, KeyPair, SessionLock>;
+struct Ready {
+  friend bool operator==(const Ready&, const Ready&) = default;
+};
+
+// What one report line asks of the bridge: nothing, a key pair, the session-lock handling, or
+// the news that the agent is ready.
+using Report = std::variant<std::monostate, KeyPair, SessionLock, Ready>;
 
 // Interprets one line whose terminator is already removed.
 Report interpret_report_line(std::string_view line);
 
 // Reads lines from source until its end, a read error or a line that is not valid UTF-8, acting
-// on each one.
-void read_reports(common::ByteSource source);
+// on each one for the agent of life; answers how the reading ended.
+common::LineStatus read_reports(common::ByteSource source, const std::shared_ptr<AgentLife>& life);
 
-// Reader thread body: reads the agent's output and closes the read end when the reading ends.
-void read_agent_output(PipeEnd output);
+// Reader thread body: reads the agent's output, closes the read end when the reading ends and
+// then tells the agent's life how it ended.
+void read_agent_output(PipeEnd output, std::shared_ptr<AgentLife> life);
 
-// Stopper thread body: stops the agent once.
-void stop_agent_in_background();
+// Stopper thread body: stops the agent of life once, if it is still the recorded one.
+void stop_agent_in_background(const std::shared_ptr<AgentLife>& life);
 
 }  // namespace bridge

@@ -10,9 +10,17 @@
 namespace shell {
 namespace {
 
+// Answers "ok" only once the agent holds the lock; the answer comes from whichever thread hears
+// of it, so the main loop goes on meanwhile.
 void lock(toolkit::CommandRequest& request) {
-  bridge::start_agent();
-  request.resolve("ok");
+  toolkit::LaterAnswer answer = request.answer_later();
+  bridge::start_agent([answer](const bridge::StartOutcome& outcome) {
+    if (outcome.ready) {
+      answer.resolve("ok");
+    } else {
+      answer.reject(outcome.cause);
+    }
+  });
 }
 
 void unlock(toolkit::CommandRequest& request) {

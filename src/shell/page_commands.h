@@ -7,8 +7,9 @@
 namespace shell {
 
 // Runs one of lock, unlock, open_url, set_menu_visible, is_diag_mode and
-// open_accessibility_settings (whole, case-sensitive names) and answers it; answers true. Any
-// other name is left unanswered and answers false, so the toolkit rejects it.
+// open_accessibility_settings (whole, case-sensitive names) and answers it, lock once the agent
+// is ready or has failed; answers true. Any other name is left unanswered and answers false, so
+// the toolkit rejects it.
 bool route_page_command(toolkit::CommandRequest& request);
 
 }  // namespace shell

@@ -28,7 +28,7 @@ enum class Verdict { pass, swallow };
 
 // Hook procedures as the desktop calls them, always with HC_ACTION.
 using KeyboardProc = Verdict (*)(std::uint32_t message, std::uint32_t vk);
-using MouseProc = Verdict (*)(std::uint32_t message, bool injected);
+using MouseProc = Verdict (*)(std::uint32_t message, bool injected, std::uint64_t extra_info);
 using WindowProc = std::int64_t (*)(void* window, std::uint32_t message, std::uint64_t wparam,
                                     std::int64_t lparam);
 

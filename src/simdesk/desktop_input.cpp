@@ -37,7 +37,7 @@ void Desktop::run_input(InputItem& item) {
   std::uint32_t message = event_message(item.event);
   Verdict verdict = Verdict::pass;
   if (keyboard != nullptr) verdict = keyboard(message, item.event.vk);
-  if (mouse != nullptr) verdict = mouse(message, item.event.injected);
+  if (mouse != nullptr) verdict = mouse(message, item.event.injected, item.event.extra_info);
   bool hooked = keyboard != nullptr || mouse != nullptr;
   Reply reply = verdict == Verdict::swallow ? Reply{.outcome = Outcome::swallowed, .hooked = true}
                                             : deliver(item.event, hooked);

@@ -18,10 +18,11 @@ struct InputEvent {
   Device device = Device::key;
   Action action = Action::down;
   Button button = Button::none;
-  std::uint32_t vk = 0;       // keys only
-  bool sys = false;           // keys only: WM_SYSKEYDOWN / WM_SYSKEYUP
-  bool injected = false;      // as if sent with SendInput
-  std::uint32_t session = 0;  // session events only: the WTS_* code
+  std::uint32_t vk = 0;          // keys only
+  bool sys = false;              // keys only: WM_SYSKEYDOWN / WM_SYSKEYUP
+  bool injected = false;         // as if sent with SendInput
+  std::uint64_t extra_info = 0;  // SendInput's dwExtraInfo; the tool never sets it
+  std::uint32_t session = 0;     // session events only: the WTS_* code
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 

@@ -62,10 +62,11 @@ struct ClipRect {
   friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
-// Failures a test can arrange for the agent's hook-thread set-up.
-inline constexpr const char* kFaultNames[] = {"keyboard-hook",        "mouse-hook",
-                                              "window-class",         "create-window",
-                                              "session-notification", "beep-read"};
+// Failures a test can arrange for the agent's hook-thread set-up, and "hook-thread-allocation":
+// an allocation fails when the hook thread dispatches a message (a session change, for one).
+inline constexpr const char* kFaultNames[] = {
+    "keyboard-hook",        "mouse-hook", "window-class",          "create-window",
+    "session-notification", "beep-read",  "hook-thread-allocation"};
 
 struct DeskState {
   std::vector<Scheme> schemes;

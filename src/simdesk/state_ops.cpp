@@ -39,8 +39,11 @@ Endpoint* find_endpoint(DeskState& state, const std::string& name) {
 }
 
 AudioSession* find_system_sounds(DeskState& state) {
-  Endpoint* endpoint =
-      state.default_endpoint ? find_endpoint(state, *state.default_endpoint) : nullptr;
+  return state.default_endpoint ? find_system_sounds(state, *state.default_endpoint) : nullptr;
+}
+
+AudioSession* find_system_sounds(DeskState& state, const std::string& name) {
+  Endpoint* endpoint = find_endpoint(state, name);
   if (endpoint == nullptr) return nullptr;
   for (AudioSession& s : endpoint->sessions) {
     if (s.system_sounds) return &s;
@@ -71,12 +74,17 @@ bool power_set_active(DeskState& state, const std::string& scheme) {
   return true;
 }
 
-std::optional<bool> set_system_sounds_mute(DeskState& state, bool mute) {
-  AudioSession* session = find_system_sounds(state);
+std::optional<bool> system_sounds_mute(DeskState& state, const std::string& endpoint) {
+  const AudioSession* session = find_system_sounds(state, endpoint);
   if (session == nullptr) return std::nullopt;
-  bool before = session->muted;
+  return session->muted;
+}
+
+bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool mute) {
+  AudioSession* session = find_system_sounds(state, endpoint);
+  if (session == nullptr) return false;
   session->muted = mute;
-  return before;
+  return true;
 }
 
 void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect) {

@@ -14,6 +14,7 @@ namespace simdesk {
 Scheme* find_scheme(DeskState& state, const std::string& guid);
 Endpoint* find_endpoint(DeskState& state, const std::string& name);
 AudioSession* find_system_sounds(DeskState& state);  // of the default endpoint
+AudioSession* find_system_sounds(DeskState& state, const std::string& endpoint);
 
 // PowerRead*ValueIndex / PowerWrite*ValueIndex / PowerSetActiveScheme.
 std::optional<std::uint32_t> power_read(const DeskState& state, const std::string& scheme,
@@ -23,9 +24,11 @@ bool power_write(DeskState& state, const std::string& scheme, const std::string&
                  const std::string& setting, Side side, std::uint32_t index);
 bool power_set_active(DeskState& state, const std::string& scheme);
 
-// Finds the System Sounds session of the default endpoint, sets its mute and answers the mute
-// state before the call; nothing when there is no endpoint or no such session.
-std::optional<bool> set_system_sounds_mute(DeskState& state, bool mute);
+// The mute state of the System Sounds session of the named endpoint; nothing when there is no
+// such endpoint or session.
+std::optional<bool> system_sounds_mute(DeskState& state, const std::string& endpoint);
+// Sets it; false, changing nothing, when there is no such endpoint or session.
+bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool mute);
 
 // ClipCursor: the rectangle is kept inside the screen, as Windows does; none removes the clip.
 void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect);

@@ -26,7 +26,9 @@ State
   set default-endpoint <name>       make the endpoint the default, creating it if new
   set screen <width> <height>       the primary screen's size (default 1920 1080)
   set fail <what>                   make a set-up call fail: keyboard-hook, mouse-hook, window-class,
-                                    create-window, session-notification, beep-read
+                                    create-window, session-notification, beep-read; or
+                                    hook-thread-allocation: an allocation fails when the agent's
+                                    hook thread dispatches a message (a session change)
   set hotkey-taken <vk>             another program holds hot keys on that key
 
 Input (reaches the agent's hooks while one is installed; otherwise goes straight through)

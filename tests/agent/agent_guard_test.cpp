@@ -1,7 +1,10 @@
 // What sparvel-hook changes on the stand-in desktop during a lock and what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -161,9 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(system_sounds_muted(locked, "speakers"));
                   },
                   [](const json&, const json& after) {
-                    EXPECT_FALSE(system_sounds_muted(after, "headphones"));
-                    // The endpoint that was default at start-up keeps the agent's mute.
-                    EXPECT_TRUE(system_sounds_muted(after, "speakers"));
+                    // The mute goes back where it was saved from; the new default keeps the
+                    // mute its user gave it.
+                    EXPECT_FALSE(system_sounds_muted(after, "speakers"));
+                    EXPECT_TRUE(system_sounds_muted(after, "headphones"));
+                  }},
+        GuardCase{"saved_endpoint_gone_during_lock",
+                  {},
+                  {{"set", "no-audio"}},
+                  [](const json&, const json&) {},
+                  [](const json&, const json& after) {
+                    EXPECT_EQ(after["audio"]["endpoints"], json::array());
+                    EXPECT_EQ(after["beep"], true);
                   }},
         GuardCase{"beep_already_off",
                   {{"set", "beep", "off"}},
@@ -179,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   expect_restored}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An exception that leaves the hook thread's message loop ends the agent through std::terminate:
+// what the lock had changed is put back first, the cursor too, and the journal goes with it.
+TEST(AgentProcess, TerminateOnTheHookThreadPutsBackWhatWasChanged) {
+  SimDesk desk;
+  const json before = guarded(desk.show());
+  Agent agent(desk);
+  agent.expect_ready();
+  desk.tool({"set", "fail", "hook-thread-allocation"});
+  desk.tool_result({"session", "lock"});
+  EXPECT_EQ(agent.read_to_end(), Lines{});
+  EXPECT_EQ(agent.wait_exit(), 128 + SIGABRT);
+  EXPECT_NE(agent.error_output().find("std::bad_alloc"), std::string::npos) << agent.error_output();
+  EXPECT_EQ(guarded(desk.show()), before);
+  EXPECT_FALSE(std::filesystem::exists(desk.dir() + "/settings-journal.json"));
+}
 
 TEST(AgentProcess, KilledAgentLeavesThePowerActionsAtNoAction) {
   SimDesk desk;

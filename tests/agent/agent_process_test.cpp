@@ -110,8 +110,8 @@ TEST(AgentProcess, DiagnosticModeTouchesNoSettingAndStillGrabsMediaKeys) {
   EXPECT_EQ(guarded(desk.show()), before);
   for (const std::string& call : desk.lines_of({"calls", "--names"})) {
     for (const char* guard_call :
-         {"set_thread_execution_state", "power_", "com_", "set_system_sounds_mute", "get_beep",
-          "set_beep", "clip_cursor", "show_cursor"})
+         {"set_thread_execution_state", "power_", "com_", "system_sounds_mute", "audio_endpoint",
+          "get_beep", "set_beep", "clip_cursor", "show_cursor", "settings_journal"})
       EXPECT_EQ(call.find(guard_call), std::string::npos) << call;
   }
 }
@@ -124,10 +124,10 @@ TEST(AgentProcess, StopUndoesRegistrationsThenRestoresInOrder) {
   expect_clean_stop(agent, kStop);
   Lines expected = {"unregister_session_notification", "destroy_window"};
   expected.insert(expected.end(), 16, "unregister_hotkey");
-  for (const char* call :
-       {"clip_cursor_none", "show_cursor", "set_system_sounds_mute", "set_beep", "com_uninitialize",
-        "set_thread_execution_state", "power_write_ac", "power_write_dc", "power_write_ac",
-        "power_write_dc", "power_write_ac", "power_write_dc", "power_set_active_scheme"})
+  for (const char* call : {"clip_cursor_none", "show_cursor", "set_system_sounds_mute", "set_beep",
+                           "com_uninitialize", "set_thread_execution_state", "power_write_ac",
+                           "power_write_dc", "power_write_ac", "power_write_dc", "power_write_ac",
+                           "power_write_dc", "power_set_active_scheme", "remove_settings_journal"})
     expected.push_back(call);
   Lines calls = desk.lines_of({"calls", "--names"});
   // The desktop logs a call once it is done, so the hook thread's teardown may appear before the

@@ -100,6 +100,13 @@ Desk desk_with_power() {
   return desk;
 }
 
+Desk desk_without_audio() {
+  Desk desk;
+  desk.system_sounds.clear();
+  desk.default_endpoint.clear();
+  return desk;
+}
+
 }  // namespace fake_os
 
 namespace os {
@@ -226,11 +233,28 @@ void com_uninitialize() {
   record("com_uninitialize");
 }
 
-std::optional<bool> set_system_sounds_mute(bool mute) {
-  record(line("set_system_sounds_mute", mute));
+std::optional<std::string> default_audio_endpoint() {
+  record("default_audio_endpoint");
   std::lock_guard<std::mutex> hold(world().mutex);
-  if (!world().desk.audio) return std::nullopt;
-  return std::exchange(world().desk.muted, mute);
+  if (world().desk.default_endpoint.empty()) return std::nullopt;
+  return world().desk.default_endpoint;
+}
+
+std::optional<bool> get_system_sounds_mute(const std::string& endpoint) {
+  record(line("get_system_sounds_mute", endpoint));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  const auto found = world().desk.system_sounds.find(endpoint);
+  if (found == world().desk.system_sounds.end()) return std::nullopt;
+  return found->second;
+}
+
+bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
+  record(line("set_system_sounds_mute", endpoint, mute));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  const auto found = world().desk.system_sounds.find(endpoint);
+  if (found == world().desk.system_sounds.end()) return false;
+  found->second = mute;
+  return true;
 }
 
 bool get_beep() {
@@ -270,10 +294,46 @@ void set_thread_execution_state(std::uint32_t flags) {
   record(line("set_thread_execution_state", Hex{flags}));
 }
 
-void send_mouse_button_down(std::uint8_t button) {
-  record(line("send_mouse_button_down", int{button}));
+std::string settings_journal_location() {
+  return "/fake/settings-journal.json";
+}
+
+JournalFile read_settings_journal() {
+  record("read_settings_journal");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.journal_unreadable) return {JournalFile::State::unreadable, "Permission denied"};
+  if (!world().desk.journal) return {};
+  return {JournalFile::State::read, *world().desk.journal};
+}
+
+std::optional<std::string> write_settings_journal(std::string_view text) {
+  record("write_settings_journal");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.journal_write_fails) return std::string("No space left on device");
+  world().desk.journal = std::string(text);
+  return std::nullopt;
+}
+
+void remove_settings_journal() {
+  record("remove_settings_journal");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.journal.reset();
+}
+
+std::optional<std::string> move_settings_journal_aside() {
+  record("move_settings_journal_aside");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.journal_aside = std::exchange(world().desk.journal, std::nullopt);
+  world().desk.journal_unreadable = false;
+  return std::string("/fake/settings-journal.unusable.json");
+}
+
+bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {
+  record(line("send_mouse_button_down", int{button}, Hex{static_cast<std::uint32_t>(extra_info)}));
   std::lock_guard<std::mutex> hold(world().mutex);
   world().desk.injected.push_back(button);
+  world().desk.injected_extra_info.push_back(extra_info);
+  return !world().desk.send_input_fails;
 }
 
 }  // namespace os

@@ -28,16 +28,25 @@ struct Desk {
   std::optional<os::Guid> active_scheme = kBalanced;
   // Keyed by "<scheme>/<setting>", names as in name_of().
   std::map<std::string, PowerCell> power;
-  bool audio = true;  // false: no endpoint, set_system_sounds_mute fails
-  bool muted = false;
+  // Audio endpoints by id, each with its System Sounds session's mute; the default one by id
+  // (empty: no default endpoint). An endpoint missing from the map has gone.
+  std::map<std::string, bool> system_sounds = {{"speakers", false}};
+  std::string default_endpoint = "speakers";
   bool beep = true;
+  // The settings journal: its text, or none; reading it may fail, and so may writing it.
+  std::optional<std::string> journal;
+  bool journal_unreadable = false;
+  bool journal_write_fails = false;
+  std::optional<std::string> journal_aside;  // what was moved aside
   std::int32_t width = 1920;
   std::int32_t height = 1080;
   bool window_fails = false;
   bool screen_metrics_fatal = false;  // screen_width() raises a fatal error
   std::uint32_t thread_id = 4242;
   std::vector<std::string> calls;
-  std::vector<std::uint8_t> injected;  // buttons passed to send_mouse_button_down
+  std::vector<std::uint8_t> injected;              // buttons passed to send_mouse_button_down
+  std::vector<std::uint64_t> injected_extra_info;  // and the extra information of each
+  bool send_input_fails = false;
 };
 
 // Short names for the GUIDs the agent uses: "balanced", "saver", "power", "sleep", "lid".
@@ -55,5 +64,8 @@ void wait_for_message_loop();
 
 // A desk with every setting readable: power AC 3 / DC 1, sleep 1 / 1, lid 1 / 2.
 Desk desk_with_power();
+
+// A desk with no audio endpoint at all.
+Desk desk_without_audio();
 
 }  // namespace fake_os

@@ -92,27 +92,46 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
   const AgentRun run = run_with(false, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
-  const Calls expected = joined(
-      {{"set_thread_execution_state 80000003", "power_get_active_scheme", "read_ac balanced/power",
-        "read_dc balanced/power", "read_ac balanced/sleep", "read_dc balanced/sleep",
-        "read_ac balanced/lid", "read_dc balanced/lid", "write_ac balanced/power buttons 0",
-        "write_dc balanced/power buttons 0", "write_ac balanced/sleep buttons 0",
-        "write_dc balanced/sleep buttons 0", "write_ac balanced/lid buttons 0",
-        "write_dc balanced/lid buttons 0", "set_active_scheme balanced", "com_initialize",
-        "set_system_sounds_mute true", "get_beep", "set_beep false"},
-       kHookThreadSetUp,
-       hotkey_registrations(),
-       kWindowSetUp,
-       {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-        "unregister_session_notification", "destroy_window"},
-       hotkey_removals(),
-       {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute false", "set_beep true",
-        "com_uninitialize", "set_thread_execution_state 80000000",
-        "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
-        "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
-        "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-        "set_active_scheme balanced"}});
+  const Calls expected =
+      joined({{"read_settings_journal",
+               "set_thread_execution_state 80000003",
+               "power_get_active_scheme",
+               "read_ac balanced/power",
+               "read_dc balanced/power",
+               "read_ac balanced/sleep",
+               "read_dc balanced/sleep",
+               "read_ac balanced/lid",
+               "read_dc balanced/lid",
+               "write_settings_journal",
+               "write_ac balanced/power buttons 0",
+               "write_dc balanced/power buttons 0",
+               "write_ac balanced/sleep buttons 0",
+               "write_dc balanced/sleep buttons 0",
+               "write_ac balanced/lid buttons 0",
+               "write_dc balanced/lid buttons 0",
+               "set_active_scheme balanced",
+               "com_initialize",
+               "default_audio_endpoint",
+               "get_system_sounds_mute speakers",
+               "write_settings_journal",
+               "set_system_sounds_mute speakers true",
+               "get_beep",
+               "write_settings_journal",
+               "set_beep false"},
+              kHookThreadSetUp,
+              hotkey_registrations(),
+              kWindowSetUp,
+              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+               "unregister_session_notification", "destroy_window"},
+              hotkey_removals(),
+              {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
+               "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
+               "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+               "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+               "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+               "set_active_scheme balanced", "remove_settings_journal"}});
   EXPECT_EQ(run.desk.calls, expected);
+  EXPECT_EQ(run.desk.journal, std::nullopt);
   EXPECT_FALSE(agent::ACTIVE.load());
 }
 
@@ -134,7 +153,7 @@ TEST(Lifecycle, InputAlreadyEndedStillReportsReadyRestoresAndSaysBye) {
   EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
   EXPECT_EQ(run.desk.power.at("balanced/lid").dc, 2u);
   EXPECT_TRUE(run.desk.beep);
-  EXPECT_FALSE(run.desk.muted);
+  EXPECT_FALSE(run.desk.system_sounds.at("speakers"));
 }
 
 TEST(Lifecycle, WithoutSessionWindowTheAgentRunsAndStopsAllTheSame) {
@@ -163,7 +182,7 @@ TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged
   const fake_os::Desk after = fake_os::snapshot();
   EXPECT_EQ(after.power, fake_os::desk_with_power().power);
   EXPECT_TRUE(after.beep);
-  EXPECT_FALSE(after.muted);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
   const Calls& calls = after.calls;
   const auto at = [&](const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) - calls.begin();
@@ -171,7 +190,11 @@ TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged
   // The hook thread is gone before the first setting is put back.
   EXPECT_LT(at("post_quit 4242"), at("unregister_hotkey 1015"));
   EXPECT_LT(at("unregister_hotkey 1015"), at("clip_cursor_none"));
-  EXPECT_EQ(calls.back(), "set_active_scheme balanced");
+  // Every step of the restore went, so the journal went too.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "set_active_scheme balanced");
+  EXPECT_EQ(calls.back(), "remove_settings_journal");
+  EXPECT_EQ(after.journal, std::nullopt);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_thread_execution_state 80000000"), 1);
 }
 

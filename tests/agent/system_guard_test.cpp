@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,12 +86,14 @@ TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
   EXPECT_EQ(after.power.at("saver/power"), (fake_os::PowerCell{1, 1}));
 }
 
+// The System Sounds mute goes back to the endpoint it was saved from, whichever is the default
+// then; an endpoint gone since is skipped and no other is touched.
 struct MuteCase {
   const char* name;
-  bool audio;
-  bool muted_before;
-  bool muted_during;
+  fake_os::Desk before;
+  std::function<void(fake_os::Desk&)> during;
   Calls restore_calls;
+  std::map<std::string, bool> after;
 };
 
 void PrintTo(const MuteCase& c, std::ostream* out) {
@@ -98,22 +102,57 @@ void PrintTo(const MuteCase& c, std::ostream* out) {
 
 class Mute : public Guard, public testing::WithParamInterface<MuteCase> {};
 
-TEST_P(Mute, PutsBackTheSavedMuteState) {
-  fake_os::Desk desk;
-  desk.audio = GetParam().audio;
-  desk.muted = GetParam().muted_before;
-  start(desk, agent::mute_system_sounds);
-  EXPECT_EQ(fake_os::snapshot().muted, GetParam().muted_during);
-  EXPECT_EQ(calls_of(agent::restore_system_sounds), GetParam().restore_calls);
-  EXPECT_EQ(fake_os::snapshot().muted, GetParam().muted_before);
+TEST_P(Mute, PutsBackTheSavedMuteStateOnItsOwnEndpoint) {
+  const MuteCase& c = GetParam();
+  start(c.before, agent::mute_system_sounds);
+  if (!c.before.system_sounds.empty()) {
+    EXPECT_TRUE(fake_os::snapshot().system_sounds.at("speakers"));
+  }
+  fake_os::Desk during = fake_os::snapshot();
+  if (c.during) c.during(during);
+  fake_os::reset(during);
+  EXPECT_EQ(calls_of(agent::restore_system_sounds), c.restore_calls);
+  EXPECT_EQ(fake_os::snapshot().system_sounds, c.after);
   EXPECT_EQ(calls_of(agent::restore_system_sounds), Calls{});
+}
+
+fake_os::Desk muted_desk() {
+  fake_os::Desk desk;
+  desk.system_sounds["speakers"] = true;
+  return desk;
+}
+
+void headset_becomes_the_default(fake_os::Desk& desk) {
+  desk.system_sounds["headset"] = true;
+  desk.default_endpoint = "headset";
+}
+
+void speakers_unplugged(fake_os::Desk& desk) {
+  desk.system_sounds.erase("speakers");
+  headset_becomes_the_default(desk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mute,
-    testing::Values(MuteCase{"unmuted", true, false, true, {"set_system_sounds_mute false"}},
-                    MuteCase{"already_muted", true, true, true, {"set_system_sounds_mute true"}},
-                    MuteCase{"no_audio", false, false, false, {}}),
+    testing::Values(
+        MuteCase{
+            "unmuted", {}, {}, {"set_system_sounds_mute speakers false"}, {{"speakers", false}}},
+        MuteCase{"already_muted",
+                 muted_desk(),
+                 {},
+                 {"set_system_sounds_mute speakers true"},
+                 {{"speakers", true}}},
+        MuteCase{"no_audio", fake_os::desk_without_audio(), {}, {}, {}},
+        MuteCase{"default_changed_during_the_lock",
+                 {},
+                 headset_becomes_the_default,
+                 {"set_system_sounds_mute speakers false"},
+                 {{"speakers", false}, {"headset", true}}},
+        MuteCase{"saved_endpoint_gone",
+                 {},
+                 speakers_unplugged,
+                 {"set_system_sounds_mute speakers false"},
+                 {{"headset", true}}}),
     [](const testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {
@@ -168,11 +207,11 @@ TEST_F(Guard, RestoreAfterFatalPutsBackOnlyWhatWasChanged) {
   agent::confine_cursor();
   EXPECT_EQ(calls_of(agent::restore_changed_settings),
             (Calls{"clip_cursor_none", "show_cursor true", "com_initialize",
-                   "set_system_sounds_mute false", "set_thread_execution_state 80000000",
+                   "set_system_sounds_mute speakers false", "set_thread_execution_state 80000000",
                    "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
                    "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
                    "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-                   "set_active_scheme balanced"}));
+                   "set_active_scheme balanced", "remove_settings_journal"}));
   EXPECT_EQ(calls_of(agent::restore_changed_settings), Calls{});
 }
 

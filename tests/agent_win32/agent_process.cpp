@@ -71,6 +71,11 @@ void AgentProcess::write(const std::string& text) {
   WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+void AgentProcess::kill() {
+  TerminateProcess(process_.get(), 1);
+  WaitForSingleObject(process_.get(), kExitTimeoutMs);
+}
+
 std::optional<DWORD> AgentProcess::wait_exit() {
   if (WaitForSingleObject(process_.get(), kExitTimeoutMs) != WAIT_OBJECT_0) return std::nullopt;
   DWORD code = 0;

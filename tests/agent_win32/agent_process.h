@@ -36,6 +36,8 @@ class AgentProcess {
   bool wait_for_output(const std::string& text);
   void write(const std::string& text);
   void close_input() { input_.reset(); }
+  // Ends the agent from outside, as a crash or the task manager would, and waits for its end.
+  void kill();
 
   // The exit code, or nothing when the agent did not end within 30 s.
   std::optional<DWORD> wait_exit();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/fake_agent_dir.h"
+#include "support/lock_outcome.h"
 #include "support/page_fixture.h"
 #include "support/report_cases.h"
 #include "support/stderr_capture.h"
@@ -28,7 +29,17 @@ class FakeAgent : public bridge_test::PageTest {
   void start(const FakeAgentDir& agent) {
     bridge::start_agent_with([&] { return agent.agent_path(); });
   }
+  // A lock as the page sends it: answered once the agent is ready, or with why not.
+  bridge::StartOutcome lock(const FakeAgentDir& agent,
+                            std::chrono::milliseconds ready_limit = bridge::kReadyLimit) {
+    return bridge_test::lock_with([&] { return agent.agent_path(); }, ready_limit);
+  }
 };
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string key_line(std::uint32_t vk, bool down) {
   return R"({"down":)" + std::string(down ? "true" : "false") + R"(,"event":"key","vk":)" +
@@ -48,9 +59,9 @@ TEST_F(FakeAgent, StopSendsExactlyTheStopLineThenEndOfInputAndWaitsForTheExit) {
 
 TEST_F(FakeAgent, SecondLockStartsNoSecondAgentAndSecondUnlockDoesNothing) {
   FakeAgentDir agent;
-  start(agent);
+  EXPECT_TRUE(lock(agent).ready);
   auto first = bridge_test::recorded_process();
-  start(agent);
+  EXPECT_TRUE(lock(agent).ready);
   EXPECT_EQ(bridge_test::recorded_process(), first);
   bridge::stop_agent();
   bridge::stop_agent();
@@ -58,41 +69,126 @@ TEST_F(FakeAgent, SecondLockStartsNoSecondAgentAndSecondUnlockDoesNothing) {
   EXPECT_EQ(agent.read("stdin.bin"), kStopLineBytes);
 }
 
-TEST_F(FakeAgent, AgentThatExitedByItselfKeepsItsRecordUntilAnUnlock) {
-  FakeAgentDir agent;
-  agent.put("exit-now");
-  start(agent);
-  auto stale = bridge_test::recorded_process();
-  ASSERT_TRUE(eventually([&] { return agent.has("exited"); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // lets the process end
+// How a lock fails: the lock is told why, nothing reaches the page as an event, the reason goes
+// to standard error and no agent is left; the next lock with a sound agent works.
+struct FailedLockCase {
+  const char* name;
+  std::vector<const char*> files;  // put into the agent's folder; "uninstall" removes the agent
+  const char* cause;
+  std::size_t starts;
+};
 
-  start(agent);
-  EXPECT_EQ(bridge_test::recorded_process(), stale);
-  // The stop line meets a pipe without reader: that must fail quietly, not end this process.
-  bridge::stop_agent();
-  EXPECT_FALSE(agent_recorded());
-
-  start(agent);
-  EXPECT_TRUE(agent_recorded());
-  EXPECT_TRUE(eventually([&] { return agent.starts().size() == 2; }));
-  bridge::stop_agent();
-  EXPECT_EQ(agent.starts().size(), 2u);
+void PrintTo(const FailedLockCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST_F(FakeAgent, MissingAgentIsSilentAndTheNextLockStartsItOnceItIsBack) {
+class FailedLock : public FakeAgent, public testing::WithParamInterface<FailedLockCase> {};
+
+TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
+  const FailedLockCase& c = GetParam();
+  FakeAgentDir agent;
+  for (const std::string file : c.files) {
+    if (file == "uninstall") {
+      agent.uninstall();
+    } else {
+      agent.put(file);
+    }
+  }
+  const fs::path log = agent.root() / "stderr.txt";
+  bridge::StartOutcome outcome;
+  {
+    bridge_test::StderrCapture capture(log);
+    outcome = lock(agent, std::chrono::milliseconds(300));
+    // An agent that was started has been stopped by the bridge, in the background.
+    if (c.starts > 0) {
+      EXPECT_TRUE(eventually([&] { return agent.has("exited"); }));
+    }
+  }
+  EXPECT_FALSE(outcome.ready);
+  EXPECT_EQ(outcome.cause, c.cause);
+  EXPECT_TRUE(eventually([] { return !agent_recorded(); }));
+  EXPECT_EQ(agent.starts().size(), c.starts);
+  EXPECT_TRUE(page().events().empty());
+  const std::string written = read_text(log);
+  EXPECT_NE(written.find(std::string("sparvel: lock failed: ") + c.cause), std::string::npos)
+      << written;
+
+  if (!fs::exists(agent.program())) agent.install();
+  for (const char* file : {"no-ready", "exit-now", "exited"}) fs::remove(agent.dir() / file);
+  EXPECT_TRUE(lock(agent).ready);
+  EXPECT_EQ(agent.starts().size(), c.starts + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedLock,
+    testing::Values(
+        FailedLockCase{"AgentMissing", {"uninstall"}, "the agent could not be started", 0},
+        FailedLockCase{
+            "ExitsBeforeReady", {"no-ready", "exit-now"}, "the agent ended before it was ready", 1},
+        FailedLockCase{"NeverSaysReady", {"no-ready"}, "the agent was not ready in time", 1}),
+    [](const testing::TestParamInfo<FailedLockCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(FakeAgent, MissingAgentNamesItsPathOnStandardError) {
   FakeAgentDir agent;
   agent.uninstall();
-  start(agent);
-  EXPECT_FALSE(agent_recorded());
-  bridge::stop_agent();
-
-  agent.install();
-  start(agent);
-  EXPECT_TRUE(agent_recorded());
-  bridge::stop_agent();
-  EXPECT_EQ(agent.starts().size(), 1u);
-  EXPECT_EQ(agent.read("stdin.bin"), kStopLineBytes);
+  const fs::path log = agent.root() / "stderr.txt";
+  {
+    bridge_test::StderrCapture capture(log);
+    EXPECT_FALSE(lock(agent).ready);
+  }
+  const std::u8string path = agent.program().u8string();
+  const std::string written = read_text(log);
+  EXPECT_NE(written.find(std::string(path.begin(), path.end()) + ": "), std::string::npos)
+      << written;
 }
+
+// How a lock ends, and the "auto-unlock" the page gets for it: one for an agent that ends by
+// itself or for a session lock, none for an unlock. The next lock starts a fresh agent.
+struct LockEndCase {
+  const char* name;
+  std::vector<std::pair<const char*, std::string>> files;
+  bool unlock;
+  std::size_t auto_unlocks;
+};
+
+void PrintTo(const LockEndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LockEnd : public FakeAgent, public testing::WithParamInterface<LockEndCase> {};
+
+TEST_P(LockEnd, SendsOneAutoUnlockOnlyForAnEndNobodyAskedFor) {
+  const LockEndCase& c = GetParam();
+  FakeAgentDir agent;
+  for (const auto& [name, bytes] : c.files) agent.put(name, bytes);
+  ASSERT_TRUE(lock(agent).ready);
+  if (c.unlock) bridge::stop_agent();
+  EXPECT_TRUE(eventually([&] { return agent.has("exited") && !agent_recorded(); }));
+  EXPECT_TRUE(eventually([&] { return page().count(bridge::kAutoUnlockEvent) >= c.auto_unlocks; }));
+
+  for (const auto& [name, bytes] : c.files) fs::remove(agent.dir() / name);
+  fs::remove(agent.dir() / "exited");
+  EXPECT_TRUE(lock(agent).ready);
+  EXPECT_TRUE(agent_recorded());
+  EXPECT_EQ(agent.starts(),
+            (std::vector<std::string>{"start exited-before=0", "start exited-before=0"}));
+  bridge::stop_agent();
+  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), c.auto_unlocks);
+  for (const bridge_test::Emitted& e : page().events()) EXPECT_EQ(e.payload, "null") << e.event;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockEnd,
+    testing::Values(LockEndCase{"AgentEndsByItself", {{"exit-now", ""}}, false, 1},
+                    LockEndCase{
+                        "SessionLockThenTheAgentEnds",
+                        {{"stdout.bin", "{\"event\":\"session-lock\"}\n"}, {"exit-now", ""}},
+                        false,
+                        1},
+                    LockEndCase{"Unlock", {}, true, 0}),
+    [](const testing::TestParamInfo<LockEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FakeAgent, AgentGetsOurEnvironmentAndCurrentDirectory) {
   FakeAgentDir agent;
@@ -243,6 +339,9 @@ TEST_F(FakeAgent, LockDuringAnotherThreadsStopWaitsUntilThatAgentHasExited) {
   stopper.join();
   EXPECT_EQ(agent.starts(),
             (std::vector<std::string>{"start exited-before=0", "start exited-before=1"}));
+  // The first agent's output ended once it was no longer recorded: nothing for the page.
+  bridge::stop_agent();
+  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Faults of the agent itself: killed during a lock (the main program's side must stay usable),
-// and its output closed or broken (it must go on blocking until its input ends).
+// Faults of the agent itself: killed during a lock (the page is told by itself, and the next lock
+// puts every setting back), and its output closed or broken (it must go on blocking until its
+// input ends).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,12 +9,14 @@
 #include <unistd.h>
 #include <ostream>
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "bridge/agent_control.h"
 #include "rel_support.h"
+#include "simdesk/store.h"
 
 extern char** environ;
 
@@ -33,59 +36,43 @@ bool key_lines_delivered(const rel::Desk& desk) {
   return false;
 }
 
-TEST(AgentKilled, MainProgramStaysUsableAndTheNextLockStartsAFreshAgent) {
+TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
-  bridge::start_agent();
-  ASSERT_TRUE(desk.wait_hooks());
+  ASSERT_TRUE(rel::lock().ready);
   const pid_t first = recorded_agent();
   ASSERT_GT(first, 0);
   ASSERT_EQ(desk.key(65)->outcome, simdesk::Outcome::swallowed);
-  // The cursor is confined last, after the hooks: from then on every setting is changed.
-  ASSERT_TRUE(rel::eventually([&] { return desk.state().clip.has_value(); }));
 
   ASSERT_EQ(::kill(first, SIGKILL), 0);
-  // Input is no longer blocked; the power actions stay at "do nothing", as a killed agent leaves
-  // them, and so do the beep and the mute it had changed.
+  // The bridge notices by itself: the page hears "auto-unlock" once and the record is gone.
+  EXPECT_TRUE(rel::eventually(
+      [&] { return page.count(bridge::kAutoUnlockEvent) == 1 && recorded_agent() == -1; }));
   ASSERT_TRUE(rel::eventually([&] { return !desk.hooks_listening(); }));
-  auto after_kill = desk.key(66);
-  ASSERT_TRUE(after_kill);
-  EXPECT_EQ(after_kill->outcome, simdesk::Outcome::passed);
+  EXPECT_EQ(desk.key(66)->outcome, simdesk::Outcome::passed);
   EXPECT_TRUE(desk.power_actions_zero());
 
-  // The page still gets key events through the forwarder, and a lock starts nothing while the
-  // stale record stands.
-  bridge::offer_key({4242, true});
-  EXPECT_TRUE(rel::eventually([&] {
-    auto keys = page.keys();
-    return !keys.empty() && keys.back() == bridge::KeyPair{4242, true};
-  }));
-  bridge::start_agent();
-  EXPECT_EQ(recorded_agent(), first);
-
-  // The unlock returns without waiting: the agent is gone.
+  // The page answers "auto-unlock" with an unlock, which finds nothing to wait for.
   auto unlock = std::async(std::launch::async, [] { bridge::stop_agent(); });
   EXPECT_EQ(unlock.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(recorded_agent(), -1);
-  EXPECT_TRUE(desk.power_actions_zero());
 
-  bridge::start_agent();
-  ASSERT_TRUE(desk.wait_hooks());
+  ASSERT_TRUE(rel::lock().ready);
   const pid_t second = recorded_agent();
   EXPECT_GT(second, 0);
   EXPECT_NE(second, first);
   EXPECT_EQ(desk.key(67)->outcome, simdesk::Outcome::swallowed);
   bridge::stop_agent();
   EXPECT_FALSE(desk.hooks_listening());
-  // The fresh agent found the killed one's values and so put those back: what a kill leaves
-  // changed stays changed (power actions at 0, beep off, System Sounds muted, the cursor's
-  // display count one below shown). Only the clip, which is removed, not restored, is gone.
-  EXPECT_TRUE(desk.power_actions_zero());
+  EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), 1u);
+  // The fresh agent found the killed one's journal and put its values back before it saved its
+  // own, so the whole desktop is as it was before the first lock, but for ShowCursor's counter,
+  // which the stand-in keeps past the killed agent (Windows drops it with the agent's thread).
+  EXPECT_FALSE(std::filesystem::exists(desk.dir() / "settings-journal.json"));
   simdesk::DeskState state = desk.state();
-  EXPECT_FALSE(state.beep);
-  EXPECT_TRUE(state.endpoints.at(0).sessions.at(0).muted);
-  EXPECT_FALSE(state.clip.has_value());
   EXPECT_EQ(state.cursor_display_count, -1);
+  state.cursor_display_count = 0;
+  simdesk::save_state(desk.dir(), state);
+  EXPECT_TRUE(desk.restored());
 }
 
 // How the agent's standard output goes bad.

@@ -58,7 +58,7 @@ simdesk::Verdict swallow_and_report(std::uint32_t message, std::uint32_t vk) {
   return simdesk::Verdict::swallow;
 }
 
-simdesk::Verdict swallow_mouse(std::uint32_t, bool) {
+simdesk::Verdict swallow_mouse(std::uint32_t, bool, std::uint64_t) {
   return simdesk::Verdict::swallow;
 }
 

@@ -109,10 +109,19 @@ TEST_P(ReaderGarbage, SkipsOrEndsAndTheAgentStillStops) {
   }
   // The unlock works in every case: the agent reads its input's end and exits.
   bridge::stop_agent();
-  // Once the reader thread has ended, everything it was going to act on has been acted on.
+  // Once the reader thread has ended, everything it was going to act on has been acted on; the
+  // forwarder sends its pairs on in queue order, so a marker behind them shows they are through.
   EXPECT_TRUE(rel::eventually([&] { return rel::holdings() == before; }))
       << rel::describe(rel::holdings()) << " against " << rel::describe(before);
-  EXPECT_EQ(page.keys(), expected);
+  const KeyPair marker{424242, true};
+  bridge::offer_key(marker);
+  EXPECT_TRUE(rel::eventually([&] {
+    auto keys = page.keys();
+    return !keys.empty() && keys.back() == marker;
+  }));
+  std::vector<KeyPair> keys = page.keys();
+  if (!keys.empty() && keys.back() == marker) keys.pop_back();
+  EXPECT_EQ(keys, expected);
   EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), c.auto_unlocks);
   // Lines beyond the bound are dropped as they arrive, never held whole.
   EXPECT_LT(rel::rss_kib(::getpid()), rss_before + 16 * 1024);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -137,6 +139,14 @@ PageSink& page() {
   static const bool started = (bridge::start_hook_key_forwarding(sink->handle()), true);
   EXPECT_TRUE(started);
   return *sink;
+}
+
+bridge::StartOutcome lock(const std::function<bridge::NativePath()>& locate) {
+  auto told = std::make_shared<std::promise<bridge::StartOutcome>>();
+  std::future<bridge::StartOutcome> outcome = told->get_future();
+  bridge::start_agent_with(locate, [told](const bridge::StartOutcome& o) { told->set_value(o); });
+  if (outcome.wait_for(60s) != std::future_status::ready) return {false, "(no outcome)"};
+  return outcome.get();
 }
 
 fs::path sibling_program(const std::string& name) {

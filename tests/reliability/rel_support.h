@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/agent_control.h"
 #include "bridge/key_forwarding.h"
 #include "simdesk/event.h"
 #include "simdesk/protocol.h"
@@ -76,6 +77,10 @@ class PageSink {
 
 // The one page of the test process, its key forwarding started on first use.
 PageSink& page();
+
+// A lock as the page sends it: starts the agent (sparvel-hook beside this program unless locate
+// says otherwise) and waits for what the lock is told.
+bridge::StartOutcome lock(const std::function<bridge::NativePath()>& locate = bridge::agent_path);
 
 // A program built beside this test program (bin/).
 fs::path sibling_program(const std::string& name);

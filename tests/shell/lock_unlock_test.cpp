@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "shell/page_commands.h"
@@ -60,13 +62,18 @@ nlohmann::json settings() {
   return state;
 }
 
+// Routes the command and waits for its answer, which lock gives from another thread.
 toolkit::Answer route(const std::string& name) {
-  std::optional<toolkit::Answer> answer;
+  auto answered = std::make_shared<std::promise<toolkit::Answer>>();
+  std::future<toolkit::Answer> answer = answered->get_future();
   toolkit::CommandRequest request(
       name, toolkit::Payload{}, toolkit::AppHandle([](const std::string&, const std::string&) {}),
-      toolkit::Window(), [&](toolkit::Answer a) { answer = std::move(a); });
+      toolkit::Window(), [answered](toolkit::Answer a) { answered->set_value(std::move(a)); });
   EXPECT_TRUE(shell::route_page_command(request));
-  return answer.value_or(toolkit::Answer{false, "no answer"});
+  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    return toolkit::Answer{false, "no answer"};
+  }
+  return answer.get();
 }
 
 class LockUnlock : public testing::Test {
@@ -84,13 +91,23 @@ class LockUnlock : public testing::Test {
   fs::path desk_;
 };
 
+bool hooks_held() {
+  nlohmann::json agent = nlohmann::json::parse(simdesk("show agent"), nullptr, false);
+  return agent.is_object() && !agent.value("keyboard_hook", nlohmann::json()).is_null() &&
+         !agent.value("mouse_hook", nlohmann::json()).is_null();
+}
+
 TEST_F(LockUnlock, TwoLocksStartOneAgentAndUnlockWaitsForItsRestore) {
   const nlohmann::json before = settings();
   ASSERT_TRUE(before.is_object());
 
+  // "ok" comes only once the agent holds its hooks and has changed the settings.
   EXPECT_EQ(route("lock").value, "ok");
+  EXPECT_TRUE(hooks_held());
+  const nlohmann::json locked = settings();
+  EXPECT_EQ(locked["beep"], false);
+  EXPECT_FALSE(locked["cursor"]["clip"].is_null()) << locked;
   EXPECT_EQ(route("lock").value, "ok");
-  simdesk("wait-hooks");
   EXPECT_EQ(agent_children(), 1);
   EXPECT_NE(settings(), before) << "the lock changed nothing on the desktop";
 

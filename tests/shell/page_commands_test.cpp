@@ -1,5 +1,5 @@
-// The router with no agent beside this test program: lock and unlock answer as always, nothing
-// is started.
+// The router with no agent beside this test program: lock is refused with its cause, unlock
+// answers as always, nothing is started.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +57,7 @@ TEST_P(RouterAnswers, AnswersOnceWithTheExpectedValue) {
   EXPECT_EQ(outcome.answer->value, c.answer);
 }
 
+const char* kNoAgent = "the agent could not be started";
 const char* kUrlMissing =
     "invalid args `url` for command `open_url`: command open_url missing required key url";
 const char* kVisibleMissing =
@@ -66,9 +67,9 @@ const char* kVisibleMissing =
 INSTANTIATE_TEST_SUITE_P(
     Cases, RouterAnswers,
     testing::Values(
-        CommandCase{"lock", json_payload("{}"), true, "ok"},
-        CommandCase{"lock", json_payload(R"({"app":1,"extra":[1]})"), true, "ok"},
-        CommandCase{"lock", bytes_payload(), true, "ok"},
+        CommandCase{"lock", json_payload("{}"), false, kNoAgent},
+        CommandCase{"lock", json_payload(R"({"app":1,"extra":[1]})"), false, kNoAgent},
+        CommandCase{"lock", bytes_payload(), false, kNoAgent},
         CommandCase{"unlock", json_payload("{}"), true, nullptr},
         CommandCase{"open_url", json_payload(R"({"url":"https://example.org/"})"), true, nullptr},
         CommandCase{"open_url", json_payload(R"({"url":""})"), true, nullptr},

@@ -21,7 +21,7 @@ Verdict keyboard(std::uint32_t message, std::uint32_t vk) {
   return listed(r.swallowed_vks, vk) ? Verdict::swallow : Verdict::pass;
 }
 
-Verdict mouse(std::uint32_t message, bool injected) {
+Verdict mouse(std::uint32_t message, bool injected, std::uint64_t) {
   Recorder& r = recorder();
   std::lock_guard<std::mutex> hold(r.mutex);
   r.hooks.push_back(

@@ -29,6 +29,7 @@ struct ProcCall {
   std::uint64_t w_param;
   std::uint32_t vk;
   bool injected;
+  std::uint64_t extra_info = 0;
   friend bool operator==(const ProcCall&, const ProcCall&) = default;
 };
 
@@ -57,8 +58,9 @@ HookVerdict keyboard_hook_proc(std::int32_t n_code, std::uint64_t w_param,
   return vk == 65 ? HookVerdict::swallow : HookVerdict::pass;
 }
 
-HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected) noexcept {
-  record({"mouse", n_code, w_param, 0, injected});
+HookVerdict mouse_hook_proc(std::int32_t n_code, std::uint64_t w_param, bool injected,
+                            std::uint64_t extra_info) noexcept {
+  record({"mouse", n_code, w_param, 0, injected, extra_info});
   return w_param == os::WM_MOUSEMOVE ? HookVerdict::swallow : HookVerdict::pass;
 }
 
@@ -73,6 +75,7 @@ std::optional<std::int64_t> session_window_proc(std::uint32_t message,
 
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using simdesk::DeskState;
 
@@ -136,15 +139,61 @@ TEST_F(SimdeskOsBackend, PowerCallsWorkOnTheActiveSchemeAndLogTheirGuids) {
 }
 
 TEST_F(SimdeskOsBackend, SystemSoundsMuteNeedsComOnTheCallingThread) {
-  EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt);
+  EXPECT_EQ(os::default_audio_endpoint(), std::nullopt);
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("speakers", true));
   os::com_initialize();
-  std::thread([] { EXPECT_EQ(os::set_system_sounds_mute(true), std::nullopt); }).join();
-  EXPECT_EQ(os::set_system_sounds_mute(true), false);
-  EXPECT_EQ(os::set_system_sounds_mute(true), true);
+  std::thread([] { EXPECT_FALSE(os::set_system_sounds_mute("speakers", true)); }).join();
+  EXPECT_EQ(os::default_audio_endpoint(), "speakers");
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), false);
+  EXPECT_TRUE(os::set_system_sounds_mute("speakers", true));
+  EXPECT_EQ(os::get_system_sounds_mute("speakers"), true);
+  EXPECT_EQ(os::get_system_sounds_mute("headset"), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("headset", false));
   os::com_uninitialize();
-  EXPECT_EQ(os::set_system_sounds_mute(false), std::nullopt);
+  EXPECT_FALSE(os::set_system_sounds_mute("speakers", false));
   DeskState after = state();
   EXPECT_TRUE(simdesk::find_system_sounds(after)->muted);
+  EXPECT_EQ(calls().back()["args"], json({"speakers", false}));
+}
+
+TEST_F(SimdeskOsBackend, DefaultEndpointIsTheNameOfOneThatExists) {
+  os::com_initialize();
+  arrange([](DeskState& s) { s.default_endpoint = "gone"; });
+  EXPECT_EQ(os::default_audio_endpoint(), std::nullopt);
+  arrange([](DeskState& s) {
+    s.endpoints.push_back(simdesk::default_endpoint("headset"));
+    s.default_endpoint = "headset";
+  });
+  EXPECT_EQ(os::default_audio_endpoint(), "headset");
+  os::com_uninitialize();
+}
+
+TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWhole) {
+  const fs::path journal = desk() / "settings-journal.json";
+  EXPECT_EQ(os::settings_journal_location(), journal.string());
+  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::write_settings_journal("{\"beep\":true}"), std::nullopt);
+  EXPECT_EQ(os::write_settings_journal("{\"beep\":false}"), std::nullopt);
+  const os::JournalFile read = os::read_settings_journal();
+  EXPECT_EQ(read.state, os::JournalFile::State::read);
+  EXPECT_EQ(read.text, "{\"beep\":false}");
+  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+
+  EXPECT_EQ(os::move_settings_journal_aside(),
+            (desk() / "settings-journal.unusable.json").string());
+  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::move_settings_journal_aside(), std::nullopt);
+  EXPECT_EQ(os::write_settings_journal("{}"), std::nullopt);
+  os::remove_settings_journal();
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(desk() / "settings-journal.unusable.json"));
+
+  fs::create_directory(journal);  // a journal that is there but cannot be read as a file
+  const os::JournalFile unreadable = os::read_settings_journal();
+  EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
+  EXPECT_FALSE(unreadable.text.empty());
+  fs::remove(journal);
 }
 
 TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
@@ -318,15 +367,16 @@ TEST_F(SimdeskOsBackend, HookProceduresRunWithTheWindowsArgumentsAndPostQuitEnds
   EXPECT_TRUE(take_proc_calls().empty());
 }
 
-TEST_F(SimdeskOsBackend, SentButtonDownComesBackThroughTheMouseHookAsInjected) {
+TEST_F(SimdeskOsBackend, SentButtonDownComesBackThroughTheMouseHookAsInjectedWithItsExtraInfo) {
   HookThread hooks;
-  os::send_mouse_button_down(1);
-  os::send_mouse_button_down(0);
+  EXPECT_TRUE(os::send_mouse_button_down(1, 0x53505256'00000007));
+  EXPECT_TRUE(os::send_mouse_button_down(0, 0));
   ASSERT_TRUE(simdesk::wait_delivered(desk(), 2, std::chrono::seconds(10)));
   EXPECT_EQ(simdesk::read_delivered(desk()),
             (std::vector<std::string>{"mouse right down injected", "mouse left down injected"}));
-  EXPECT_EQ(take_proc_calls(), (std::vector<ProcCall>{{"mouse", 0, os::WM_RBUTTONDOWN, 0, true},
-                                                      {"mouse", 0, os::WM_LBUTTONDOWN, 0, true}}));
+  EXPECT_EQ(take_proc_calls(),
+            (std::vector<ProcCall>{{"mouse", 0, os::WM_RBUTTONDOWN, 0, true, 0x53505256'00000007},
+                                   {"mouse", 0, os::WM_LBUTTONDOWN, 0, true, 0}}));
 }
 
 TEST_F(SimdeskOsBackend, PostQuitToAThreadWithoutQueueIsRefused) {

@@ -89,7 +89,7 @@ TEST(SimdeskPowerScheme, OnlyAKnownSchemeCanBeMadeActive) {
 struct MuteCase {
   const char* name;
   std::function<void(DeskState&)> arrange;
-  std::optional<bool> before;  // what the call answers
+  std::optional<bool> before;  // what the read answers for "speakers"
 };
 
 void PrintTo(const MuteCase& c, std::ostream* out) {
@@ -98,19 +98,20 @@ void PrintTo(const MuteCase& c, std::ostream* out) {
 
 class SimdeskSystemSoundsMute : public testing::TestWithParam<MuteCase> {};
 
-TEST_P(SimdeskSystemSoundsMute, MutesTheDefaultEndpointsSessionAndAnswersTheOldState) {
+TEST_P(SimdeskSystemSoundsMute, ReadsAndSetsTheNamedEndpointsSession) {
   DeskState state = default_state();
   GetParam().arrange(state);
   DeskState untouched = state;
-  EXPECT_EQ(set_system_sounds_mute(state, true), GetParam().before);
+  EXPECT_EQ(system_sounds_mute(state, "speakers"), GetParam().before);
+  EXPECT_EQ(set_system_sounds_mute(state, "speakers", true), GetParam().before.has_value());
   if (!GetParam().before) {
     EXPECT_EQ(state, untouched);
     return;
   }
-  ASSERT_NE(find_system_sounds(state), nullptr);
-  EXPECT_TRUE(find_system_sounds(state)->muted);
-  EXPECT_EQ(set_system_sounds_mute(state, false), true);
-  EXPECT_FALSE(find_system_sounds(state)->muted);
+  EXPECT_EQ(system_sounds_mute(state, "speakers"), true);
+  EXPECT_TRUE(set_system_sounds_mute(state, "speakers", false));
+  EXPECT_EQ(system_sounds_mute(state, "speakers"), false);
+  EXPECT_FALSE(state.endpoints[0].sessions[1].muted) << "only the System Sounds session";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,17 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                                s.endpoints[0].sessions.erase(s.endpoints[0].sessions.begin());
                              },
                              std::nullopt},
-                    MuteCase{"DefaultNamesAMissingEndpoint",
-                             [](DeskState& s) { s.default_endpoint = "gone"; }, std::nullopt}),
+                    MuteCase{"NotTheDefaultAnyMore",
+                             [](DeskState& s) {
+                               s.endpoints.push_back(default_endpoint("headset"));
+                               s.default_endpoint = "headset";
+                             },
+                             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SimdeskSystemSoundsMute, FollowsTheDefaultEndpointWhenItChanges) {
+TEST(SimdeskSystemSoundsMute, SettingOneEndpointLeavesTheDefaultOneAlone) {
   DeskState state = default_state();
-  ASSERT_EQ(set_system_sounds_mute(state, true), false);
+  ASSERT_TRUE(set_system_sounds_mute(state, "speakers", true));
   state.endpoints.push_back(default_endpoint("headset"));
   state.default_endpoint = "headset";
-  EXPECT_EQ(set_system_sounds_mute(state, false), false);  // the headset's was never muted
-  EXPECT_TRUE(state.endpoints[0].sessions[0].muted);       // the speakers' stays as it was
+  ASSERT_TRUE(set_system_sounds_mute(state, "speakers", false));
+  EXPECT_FALSE(state.endpoints[0].sessions[0].muted);
+  EXPECT_FALSE(find_system_sounds(state)->muted);
+  EXPECT_EQ(find_system_sounds(state), &state.endpoints[1].sessions[0]);
 }
 
 struct ClipCase {

@@ -4,7 +4,8 @@
 // It also writes "bridge fake agent: started" to standard error.
 //   starts           one line per start: "start exited-before=<0|1>"
 //   env              SPARVEL_DIAG's value (or "(unset)") and the current directory
-//   stdout.bin       written to standard output right after the start
+//   no-ready         it does not write {"event":"ready"} first, as it does otherwise
+//   stdout.bin       written to standard output right after that
 //   close-stdout     then standard output is closed
 //   probe-close      then blank lines are written until the reader closes the pipe: stdout-closed
 //   exit-now         then the program exits without reading its input
@@ -55,6 +56,7 @@ int main() {
   const fs::path dir = fake_agent::own_directory();
   record_start(dir);
   fake_agent::write_stderr("bridge fake agent: started\n");
+  if (!fs::exists(dir / "no-ready")) fake_agent::write_stdout("{\"event\":\"ready\"}\n");
   if (fs::exists(dir / "stdout.bin")) fake_agent::write_stdout(read_file(dir / "stdout.bin"));
   if (fs::exists(dir / "close-stdout")) fake_agent::close_stdout();
   if (fs::exists(dir / "probe-close")) probe_until_reader_closes(dir);

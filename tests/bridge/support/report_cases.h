@@ -22,6 +22,7 @@ inline std::string nested_key_line(int extra_levels) {
 
 inline std::vector<ReportCase> report_cases() {
   using bridge::KeyPair;
+  using bridge::Ready;
   using bridge::SessionLock;
   const bridge::Report ignored{};
   return {
@@ -58,7 +59,8 @@ inline std::vector<ReportCase> report_cases() {
       {"array_around_key", R"([{"event":"key","vk":65,"down":true}])", ignored},
       {"key_in_capitals", R"({"event":"KEY","vk":65})", ignored},
       {"session_lock_in_capitals", R"({"event":"Session-Lock"})", ignored},
-      {"ready", R"({"event":"ready"})", ignored},
+      {"ready", R"({"event":"ready"})", Ready{}},
+      {"ready_in_capitals", R"({"event":"Ready"})", ignored},
       {"bye", R"({"event":"bye"})", ignored},
       {"other_event", R"({"event":"key-up","vk":65})", ignored},
       {"event_number", R"({"event":1})", ignored},

@@ -55,8 +55,9 @@ function parseWindowInfo(text) {
 }
 
 export class Sparvel {
-  static async start(desktop, { diag = false } = {}) {
-    const app = new Sparvel(desktop, diag);
+  // `program`: another copy of sparvel to run, for a scenario that needs it in another folder.
+  static async start(desktop, { diag = false, program = paths.driven } = {}) {
+    const app = new Sparvel(desktop, diag, program);
     try {
       await app.#start();
     } catch (error) {
@@ -66,9 +67,10 @@ export class Sparvel {
     return app;
   }
 
-  constructor(desktop, diag) {
+  constructor(desktop, diag, program) {
     this.desktop = desktop;
     this.diag = diag;
+    this.program = program;
     this.runDir = mkdtempSync(join(desktop.dirs.root, 'run-'));
   }
 
@@ -80,7 +82,7 @@ export class Sparvel {
     });
     this.driver = new WebDriver(port);
     await this.driver.waitReady();
-    await this.driver.newSession(writeWrapper(this.runDir));
+    await this.driver.newSession(writeWrapper(this.runDir, this.program));
     this.pid = await waitFor('the wrapper to record sparvel\'s pid', () => {
       const file = join(this.runDir, 'pid');
       return existsSync(file) && Number(readFileSync(file, 'utf8'));

@@ -1,0 +1,139 @@
+// The agent's settings journal on Windows: "settings-journal.json" in "Sparvel" under the user's
+// local application data known folder. A new journal is written to a temporary file, flushed to
+// the disk and moved over the old one in one step, so a power loss leaves one whole journal.
+#include "agent/os.h"  // first: it names constants that <windows.h> defines as macros
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <memory>
+
+#include "common/fatal.h"
+#include "common/wide_string.h"
+
+namespace os {
+namespace {
+
+// FOLDERID_LocalAppData, by its published value.
+constexpr GUID kLocalAppDataFolder{
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+constexpr wchar_t kFolderName[] = L"\\Sparvel";
+constexpr wchar_t kJournalName[] = L"\\settings-journal.json";
+constexpr wchar_t kTemporaryName[] = L"\\settings-journal.json.tmp";
+constexpr wchar_t kAsideName[] = L"\\settings-journal.unusable.json";
+
+struct TaskMemoryFree {
+  void operator()(wchar_t* memory) const noexcept { CoTaskMemFree(memory); }
+};
+
+struct HandleClose {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+using File = std::unique_ptr<void, HandleClose>;
+
+// Our folder, or empty when the known folder cannot be had.
+std::wstring folder() {
+  PWSTR raw = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(kLocalAppDataFolder, 0, nullptr, &raw);
+  const std::unique_ptr<wchar_t, TaskMemoryFree> path(raw);
+  if (FAILED(result) || !path) return {};
+  return std::wstring(path.get()) + kFolderName;
+}
+
+std::wstring file_in_folder(const wchar_t* name) {
+  const std::wstring dir = folder();
+  return dir.empty() ? dir : dir + name;
+}
+
+std::string utf8(const std::wstring& text) {
+  return common::utf16_to_utf8(std::u16string(text.begin(), text.end())).value_or("?");
+}
+
+File open_file(const std::wstring& path, DWORD access, DWORD disposition) {
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  return File(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+bool write_whole(HANDLE file, std::string_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = text.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(text.size());
+    if (!WriteFile(file, text.data(), chunk, &written, nullptr) || written == 0) return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
+std::optional<std::string> write_temporary(const std::wstring& path, std::string_view text) {
+  File file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
+  if (!file) return common::last_system_error();
+  if (!write_whole(file.get(), text) || !FlushFileBuffers(file.get())) {
+    std::string error = common::last_system_error();
+    file.reset();
+    DeleteFileW(path.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string settings_journal_location() {
+  const std::wstring path = file_in_folder(kJournalName);
+  return path.empty() ? "(no local application data folder)" : utf8(path);
+}
+
+JournalFile read_settings_journal() {
+  const std::wstring path = file_in_folder(kJournalName);
+  if (path.empty()) return {};
+  File file = open_file(path, GENERIC_READ, OPEN_EXISTING);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return {JournalFile::State::unreadable, common::system_error_text(static_cast<int>(error))};
+  }
+  JournalFile read{JournalFile::State::read, {}};
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+      return {JournalFile::State::unreadable, common::last_system_error()};
+    if (got == 0) return read;
+    read.text.append(buffer, got);
+  }
+}
+
+std::optional<std::string> write_settings_journal(std::string_view text) {
+  const std::wstring dir = folder();
+  if (dir.empty()) return std::string("the local application data folder cannot be found");
+  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return common::last_system_error();
+  const std::wstring temporary = dir + kTemporaryName;
+  if (auto error = write_temporary(temporary, text)) return error;
+  const std::wstring journal = dir + kJournalName;
+  if (!MoveFileExW(temporary.c_str(), journal.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    std::string error = common::last_system_error();
+    DeleteFileW(temporary.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+void remove_settings_journal() {
+  const std::wstring path = file_in_folder(kJournalName);
+  if (!path.empty()) DeleteFileW(path.c_str());
+}
+
+std::optional<std::string> move_settings_journal_aside() {
+  const std::wstring dir = folder();
+  if (dir.empty()) return std::nullopt;
+  const std::wstring aside = dir + kAsideName;
+  if (!MoveFileExW((dir + kJournalName).c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return std::nullopt;
+  return utf8(aside);
+}
+
+}  // namespace os

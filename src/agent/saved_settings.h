@@ -1,0 +1,37 @@
+// What the agent saved of the system settings it changes: kept in the guard's records while the
+// lock lasts and written to the settings journal before each change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "agent/os.h"
+
+namespace agent {
+
+struct PowerPair {
+  std::uint32_t ac = 0;
+  std::uint32_t dc = 0;
+  friend bool operator==(const PowerPair&, const PowerPair&) = default;
+};
+
+// The button and lid actions of the scheme that was active at start-up; a setting whose AC or
+// DC read failed has no pair and is neither zeroed nor written back.
+struct SavedPower {
+  os::Guid scheme{};
+  std::optional<PowerPair> power_button;
+  std::optional<PowerPair> sleep_button;
+  std::optional<PowerPair> lid;
+  friend bool operator==(const SavedPower&, const SavedPower&) = default;
+};
+
+// The System Sounds mute as it was, and the endpoint it belongs to, so that it goes back there
+// even when another device has become the default since.
+struct SavedMute {
+  std::string endpoint;
+  bool muted = false;
+  friend bool operator==(const SavedMute&, const SavedMute&) = default;
+};
+
+}  // namespace agent

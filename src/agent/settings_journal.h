@@ -1,0 +1,42 @@
+// The settings journal: what the agent saved of the settings it changes, in one small file of the
+// user's (os.h says where), written whole before each change and removed after the restore. An
+// agent that is killed, or a computer that loses power, during a lock leaves it behind for the
+// next agent to put the settings back (settings_recovery.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "agent/saved_settings.h"
+
+namespace agent {
+
+struct SettingsJournal {
+  std::optional<SavedPower> power;
+  std::optional<bool> beep;
+  std::optional<SavedMute> mute;
+  friend bool operator==(const SettingsJournal&, const SettingsJournal&) = default;
+};
+
+// Compact JSON: {"beep":..,"mute":{"endpoint":..,"muted":..},"power":{"scheme":"{GUID}",
+// "settings":[{"ac":..,"dc":..,"setting":"{GUID}"},...]}}, each member only when saved.
+std::string journal_text(const SettingsJournal& journal);
+
+// The journal in text, or nothing when the text is not one: unknown members are ignored, but
+// every known member must have its type, and a power setting must be one the agent changes.
+std::optional<SettingsJournal> parse_journal(std::string_view text);
+
+// Replaces the journal with this one; a failure is reported on standard error and the change it
+// was to protect goes ahead.
+void write_journal(const SettingsJournal& journal);
+
+// Removes the journal this agent wrote; one it did not write (a diagnostic agent, or a fatal
+// end before its first change) is left for the next agent.
+void remove_journal();
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, and back.
+std::string guid_text(const os::Guid& guid);
+std::optional<os::Guid> guid_from_text(std::string_view text);
+
+}  // namespace agent

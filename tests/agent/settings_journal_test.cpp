@@ -1,0 +1,250 @@
+// The settings journal's text, and what an agent puts back from a journal an earlier one left.
+#include "agent/settings_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/settings_recovery.h"
+#include "agent/system_guard.h"
+#include "fake_os.h"
+
+namespace {
+
+using agent::PowerPair;
+using agent::SavedMute;
+using agent::SavedPower;
+using agent::SettingsJournal;
+using Calls = std::vector<std::string>;
+
+const SettingsJournal kFull{
+    SavedPower{fake_os::kBalanced, PowerPair{3, 1}, PowerPair{1, 1}, PowerPair{1, 2}}, true,
+    SavedMute{"speakers", false}};
+
+TEST(SettingsJournal, TextReadsBackToTheSameJournal) {
+  SettingsJournal lid_unreadable = kFull;
+  lid_unreadable.power->lid.reset();
+  for (const SettingsJournal& journal :
+       {kFull, SettingsJournal{}, SettingsJournal{std::nullopt, false, std::nullopt},
+        lid_unreadable}) {
+    const std::string text = agent::journal_text(journal);
+    EXPECT_EQ(agent::parse_journal(text), journal) << text;
+  }
+  EXPECT_EQ(agent::journal_text(SettingsJournal{std::nullopt, true, SavedMute{"a\"b", true}}),
+            R"({"beep":true,"mute":{"endpoint":"a\"b","muted":true}})");
+}
+
+TEST(SettingsJournal, GuidsAreWrittenInRegistrySpellingAndReadOnlyInIt) {
+  EXPECT_EQ(agent::guid_text(os::GUID_LIDCLOSE_ACTION), "{5CA83367-6E45-459F-A27B-476B1D01C936}");
+  EXPECT_EQ(agent::guid_from_text("{5ca83367-6e45-459f-a27b-476b1d01c936}"),
+            os::GUID_LIDCLOSE_ACTION);
+  for (const char* text :
+       {"5CA83367-6E45-459F-A27B-476B1D01C936", "{5CA83367-6E45-459F-A27B-476B1D01C93}",
+        "{5CA83367-6E45-459F-A27B-476B1D01C9361}", "{5CA83367+6E45-459F-A27B-476B1D01C936}",
+        "{5CA8336G-6E45-459F-A27B-476B1D01C936}", ""})
+    EXPECT_EQ(agent::guid_from_text(text), std::nullopt) << text;
+}
+
+TEST(SettingsJournal, TextThatIsNoJournalIsRefused) {
+  const std::string scheme = agent::guid_text(fake_os::kBalanced);
+  const std::string lid = agent::guid_text(os::GUID_LIDCLOSE_ACTION);
+  const std::string setting = R"({"setting":")" + lid + R"(","ac":1,"dc":2})";
+  for (const std::string& text : std::vector<std::string>{
+           "", "not json", "[]", "null", R"({"beep":"yes"})", R"({"beep":true} x)",
+           R"({"mute":{"endpoint":7,"muted":true}})", R"({"mute":{"endpoint":"s"}})",
+           R"({"power":{"settings":[]}})", R"({"power":{"scheme":")" + scheme + R"("}})",
+           R"({"power":{"scheme":"x","settings":[]}})",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[)" + setting + "," + setting +
+               "]}}",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + scheme +
+               R"(","ac":1,"dc":2}]}})",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":-1,"dc":2}]}})",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":4294967296,"dc":2}]}})"})
+    EXPECT_EQ(agent::parse_journal(text), std::nullopt) << text;
+  EXPECT_EQ(agent::parse_journal(R"({"beep":false,"later":{"x":1}})"),
+            (SettingsJournal{std::nullopt, false, std::nullopt}));
+}
+
+// A desk as a killed agent leaves it: every journalled value still at what the lock set.
+fake_os::Desk left_by_a_killed_agent() {
+  fake_os::Desk desk;
+  desk.power["balanced/power"] = {0, 0};
+  desk.power["balanced/sleep"] = {0, 0};
+  desk.power["balanced/lid"] = {0, 0};
+  desk.beep = false;
+  desk.system_sounds["speakers"] = true;
+  desk.journal = agent::journal_text(kFull);
+  return desk;
+}
+
+struct RecoveryCase {
+  const char* name;
+  std::function<void(fake_os::Desk&)> arrange;
+  std::function<void(const fake_os::Desk&)> check;
+  bool set_aside;
+};
+
+void PrintTo(const RecoveryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Recovery : public testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(Recovery, PutsBackOnlyWhatStillHoldsTheLocksValues) {
+  fake_os::Desk desk = left_by_a_killed_agent();
+  GetParam().arrange(desk);
+  const std::optional<std::string> journal = desk.journal;
+  fake_os::reset(desk);
+  testing::internal::CaptureStderr();
+  agent::recover_settings_journal();
+  const std::string error = testing::internal::GetCapturedStderr();
+  const fake_os::Desk after = fake_os::snapshot();
+  GetParam().check(after);
+  EXPECT_EQ(after.journal, std::nullopt);
+  if (GetParam().set_aside) {
+    EXPECT_EQ(after.journal_aside, journal);
+    EXPECT_NE(error.find("sparvel-hook: the settings journal /fake/settings-journal.json cannot "
+                         "be used"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("moved aside to /fake/settings-journal.unusable.json"), std::string::npos)
+        << error;
+  } else {
+    EXPECT_EQ(after.journal_aside, std::nullopt);
+    EXPECT_EQ(error, "");
+  }
+}
+
+void expect_all_back(const fake_os::Desk& after) {
+  EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+  EXPECT_EQ(after.power.at("balanced/sleep"), (fake_os::PowerCell{1, 1}));
+  EXPECT_EQ(after.power.at("balanced/lid"), (fake_os::PowerCell{1, 2}));
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.calls.back(), "remove_settings_journal");
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "set_active_scheme balanced"), 1);
+}
+
+void expect_nothing_back(const fake_os::Desk& after) {
+  EXPECT_EQ(after.power.at("balanced/lid"), (fake_os::PowerCell{0, 0}));
+  EXPECT_FALSE(after.beep);
+  EXPECT_TRUE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.calls, (Calls{"read_settings_journal", "move_settings_journal_aside"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Recovery,
+    testing::Values(
+        RecoveryCase{"everything_as_the_lock_left_it", [](fake_os::Desk&) {}, expect_all_back,
+                     false},
+        RecoveryCase{"values_someone_changed_since",
+                     [](fake_os::Desk& d) {
+                       d.power["balanced/lid"].ac = 3;
+                       d.system_sounds["speakers"] = false;
+                       d.beep = true;
+                     },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_EQ(after.power.at("balanced/lid"), (fake_os::PowerCell{3, 2}));
+                       EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+                       for (const std::string& call : after.calls) {
+                         EXPECT_EQ(call.rfind("set_beep", 0), std::string::npos) << call;
+                         EXPECT_EQ(call.rfind("set_system_sounds_mute", 0), std::string::npos)
+                             << call;
+                       }
+                     },
+                     false},
+        RecoveryCase{"another_scheme_chosen_since",
+                     [](fake_os::Desk& d) { d.active_scheme = fake_os::kSaver; },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+                       EXPECT_EQ(after.active_scheme, fake_os::kSaver);
+                     },
+                     false},
+        RecoveryCase{"no_scheme_to_be_had", [](fake_os::Desk& d) { d.active_scheme.reset(); },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{0, 0}));
+                       for (const std::string& call : after.calls)
+                         EXPECT_EQ(call.find("_ac "), std::string::npos) << call;
+                       EXPECT_TRUE(after.beep);
+                     },
+                     false},
+        RecoveryCase{
+            "journalled_endpoint_gone",
+            [](fake_os::Desk& d) {
+              d.system_sounds = {{"headset", true}};
+              d.default_endpoint = "headset";
+            },
+            [](const fake_os::Desk& after) {
+              EXPECT_EQ(after.system_sounds, (std::map<std::string, bool>{{"headset", true}}));
+              EXPECT_TRUE(after.beep);
+            },
+            false},
+        RecoveryCase{"journal_that_is_no_journal",
+                     [](fake_os::Desk& d) { d.journal = R"({"beep":"on"})"; }, expect_nothing_back,
+                     true},
+        RecoveryCase{"journal_that_cannot_be_read",
+                     [](fake_os::Desk& d) { d.journal_unreadable = true; }, expect_nothing_back,
+                     true}),
+    [](const testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+
+TEST(Recovery, WithoutAJournalNothingIsReadOrChanged) {
+  fake_os::reset(fake_os::desk_with_power());
+  agent::recover_settings_journal();
+  EXPECT_EQ(fake_os::snapshot().calls, Calls{"read_settings_journal"});
+}
+
+class Journalling : public testing::Test {
+ protected:
+  Journalling() { clear(); }
+  ~Journalling() override { clear(); }
+  static void clear() {
+    *agent::SAVED_POWER.lock() = std::nullopt;
+    *agent::SAVED_BEEP.lock() = std::nullopt;
+    *agent::SAVED_MUTE.lock() = std::nullopt;
+    agent::remove_journal();
+  }
+};
+
+TEST_F(Journalling, EachChangeIsJournalledWithEverythingSavedBeforeItIsMade) {
+  fake_os::reset(fake_os::desk_with_power());
+  agent::disable_power_actions();
+  EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal),
+            (SettingsJournal{kFull.power, std::nullopt, std::nullopt}));
+  os::com_initialize();
+  agent::mute_system_sounds();
+  agent::disable_system_beep();
+  EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal), kFull);
+  const Calls calls = fake_os::snapshot().calls;
+  const auto before = [&](const char* first, const char* second) {
+    const auto a = std::find(calls.begin(), calls.end(), first);
+    const auto b = std::find(calls.begin(), calls.end(), second);
+    return a != calls.end() && b != calls.end() && a < b;
+  };
+  EXPECT_TRUE(before("write_settings_journal", "write_ac balanced/power buttons 0"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "write_settings_journal"), 3);
+  EXPECT_EQ(*(std::find(calls.begin(), calls.end(), "set_system_sounds_mute speakers true") - 1),
+            "write_settings_journal");
+  EXPECT_EQ(*(std::find(calls.begin(), calls.end(), "set_beep false") - 1),
+            "write_settings_journal");
+}
+
+TEST_F(Journalling, AJournalThatCannotBeWrittenIsReportedAndTheLockGoesOn) {
+  fake_os::Desk desk;
+  desk.journal_write_fails = true;
+  fake_os::reset(desk);
+  testing::internal::CaptureStderr();
+  agent::disable_system_beep();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "sparvel-hook: cannot write the settings journal /fake/settings-journal.json: No "
+            "space left on device\n");
+  EXPECT_FALSE(fake_os::snapshot().beep);
+  // Nothing was written, so the stop has nothing to remove.
+  agent::remove_journal();
+  EXPECT_EQ(fake_os::snapshot().calls.back(), "set_beep false");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The settings journal of the real sparvel-hook.exe under Wine: the file in "Sparvel" under the
+// local application data folder, written while a lock lasts, left by a killed agent, taken up by
+// the next one, and moved aside when it is not a journal. The drive is shared with other tests,
+// so this test points its own prefix's local application data at a folder of its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "agent_process.h"
+
+namespace {
+
+using namespace agent_win32_test;
+
+constexpr wchar_t kShellFolders[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+// FOLDERID_LocalAppData, by its published value.
+constexpr GUID kLocalAppDataFolder{
+    0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+
+std::wstring known_local_app_data() {
+  PWSTR path = nullptr;
+  std::wstring found;
+  if (SUCCEEDED(SHGetKnownFolderPath(kLocalAppDataFolder, 0, nullptr, &path))) found = path;
+  CoTaskMemFree(path);
+  return found;
+}
+
+std::string read_text(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void write_text(const std::wstring& path, const std::string& text) {
+  std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc) << text;
+}
+
+// The prefix's "Local AppData" folder as the registry names it: read, or replaced.
+std::wstring shell_folder() {
+  wchar_t value[MAX_PATH] = {};
+  DWORD bytes = sizeof value;
+  RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"Local AppData",
+               RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &bytes);
+  return value;
+}
+
+bool set_shell_folder(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  const DWORD bytes = static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t));
+  const LSTATUS set = RegSetValueExW(key, L"Local AppData", 0, REG_EXPAND_SZ,
+                                     reinterpret_cast<const BYTE*>(path.c_str()), bytes);
+  RegCloseKey(key);
+  return set == ERROR_SUCCESS;
+}
+
+class AgentJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetEnvironmentVariableW(L"SPARVEL_DIAG", nullptr);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = std::wstring(temp) + L"sparvel-journal-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(root_.c_str(), nullptr);
+    original_ = shell_folder();
+    ASSERT_TRUE(set_shell_folder(root_));
+    ASSERT_EQ(known_local_app_data(), root_) << "the local application data folder did not move";
+    folder_ = root_ + L"\\Sparvel";
+    journal_ = folder_ + L"\\settings-journal.json";
+    aside_ = folder_ + L"\\settings-journal.unusable.json";
+    DeleteFileW(journal_.c_str());
+    DeleteFileW(aside_.c_str());
+  }
+
+  void TearDown() override {
+    if (!original_.empty()) set_shell_folder(original_);
+    DeleteFileW(journal_.c_str());
+    DeleteFileW(aside_.c_str());
+    RemoveDirectoryW(folder_.c_str());
+    RemoveDirectoryW(root_.c_str());
+  }
+
+  // Starts an agent and waits for "ready"; answers whether it came.
+  static bool ready(AgentProcess& agent) {
+    return agent.started() && agent.wait_for_output(kReadyLine);
+  }
+
+  static void stop(AgentProcess& agent) {
+    agent.write(kStopLine);
+    EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(0));
+    EXPECT_EQ(agent.all_output(), std::string(kReadyLine) + kByeLine);
+  }
+
+  std::wstring original_, root_, folder_, journal_, aside_;
+};
+
+TEST_F(AgentJournal, ALockKeepsItsJournalInLocalAppDataUntilItsStop) {
+  AgentProcess agent;
+  ASSERT_TRUE(ready(agent));
+  // Wine has no power scheme and no System Sounds session: the beep is all there is to keep.
+  const std::string text = read_text(journal_);
+  EXPECT_EQ(text.rfind("{\"beep\":", 0), 0u) << text;
+  stop(agent);
+  EXPECT_FALSE(exists(journal_));
+  EXPECT_FALSE(exists(folder_ + L"\\settings-journal.json.tmp"));
+}
+
+TEST_F(AgentJournal, AKilledAgentsJournalIsTakenUpByTheNextAgent) {
+  {
+    AgentProcess first;
+    ASSERT_TRUE(ready(first));
+    first.kill();
+  }
+  ASSERT_TRUE(exists(journal_));
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
+  EXPECT_FALSE(exists(journal_));
+  EXPECT_FALSE(exists(aside_));
+}
+
+// The power calls abort under Wine unless a scheme was had first: a journal with power settings
+// must be taken up without them.
+TEST_F(AgentJournal, AJournalWithPowerSettingsIsTakenUpWhereNoSchemeCanBeHad) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  write_text(journal_, R"({"beep":true,"mute":{"endpoint":"{0.0.0.00000000}.{x}","muted":false},)"
+                       R"("power":{"scheme":"{381B4222-F694-41F0-9685-FF5BB260DF2E}","settings":[)"
+                       R"({"ac":3,"dc":1,"setting":"{7648EFA3-DD9C-4E3E-B566-50F929386280}"}]}})");
+  AgentProcess agent;
+  ASSERT_TRUE(ready(agent));
+  EXPECT_FALSE(exists(aside_));
+  stop(agent);
+  EXPECT_FALSE(exists(journal_));
+}
+
+TEST_F(AgentJournal, AJournalThatIsNoJournalIsMovedAsideUntouched) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  write_text(journal_, "{\"beep\":");
+  AgentProcess agent;
+  ASSERT_TRUE(ready(agent));
+  EXPECT_EQ(read_text(aside_), "{\"beep\":");
+  stop(agent);
+  EXPECT_FALSE(exists(journal_));
+  EXPECT_EQ(read_text(aside_), "{\"beep\":");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// A lock shows only while an agent blocks input: with no agent to start the page stays idle in
+// its window, and an agent that is killed during a lock takes the locked screen with it.
+import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { scenario, press } from './lib/scenario.mjs';
+import { isAlive } from './lib/processes.mjs';
+import { eventually, throughout, waitFor } from './lib/wait.mjs';
+import { assertLocked, assertUntouched } from './lib/desk_state.mjs';
+import { paths } from './lib/paths.mjs';
+import {
+  assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, screenOf,
+} from './lib/checks.mjs';
+
+// A copy of the driven sparvel in a folder of its own, where no agent lies beside it.
+function sparvelAlone(desktop) {
+  const folder = join(desktop.dirs.root, 'no-agent');
+  mkdirSync(folder, { recursive: true });
+  const program = join(folder, basename(paths.driven));
+  copyFileSync(paths.driven, program);
+  chmodSync(program, 0o755);
+  return program;
+}
+
+// What a killed agent leaves changed and the next agent puts back. ShowCursor's counter is not
+// among them: the stand-in keeps it past the agent's end, where Windows drops it with the thread.
+function assertSettingsRestored(state, before) {
+  assert.deepEqual(state.power, before.power, 'the power and sleep buttons and the lid');
+  assert.equal(state.beep, before.beep, 'the system beep');
+  assert.deepEqual(state.audio, before.audio, 'the System Sounds mute');
+  assert.equal(state.cursor.clip, null, 'the cursor is free');
+  assert.equal(state.execution_state & 0x3, 0, 'the system may sleep again');
+}
+
+const driverLog = (desktop) => {
+  const file = join(desktop.dirs.logs, 'sparvel-and-driver.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
+};
+
+scenario('with no agent beside sparvel, Enter leaves the page idle and the window as it was',
+  async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch({ program: sparvelAlone(desktop) });
+  await closeHelp(app);
+  await assertWindowed(app);
+  const geometry = await app.geometry();
+
+  await app.click('.start-panel .cta-button');
+  await waitFor('the refusal on standard error', () =>
+    driverLog(desktop).includes('sparvel: lock failed: the agent could not be started'));
+  await eventually(async () => {
+    assert.equal(await screenOf(app), 'idle');
+    await assertWindowed(app);
+    assert.deepEqual(await app.geometry(), geometry, 'the window is back where it was');
+  });
+  await throughout(1000, async () => {
+    assert.equal(await screenOf(app), 'idle', 'the locked screen never shows');
+    assert.equal(app.agents().length, 0, 'no agent runs');
+  });
+  assertUntouched(await desktop.deskState(), before);
+});
+
+scenario('an agent killed during a lock brings the page back to idle; the next lock restores all',
+  async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  await closeHelp(app);
+  await enterLock(app);
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  const [killed] = app.agents();
+  process.kill(killed.pid, 'SIGKILL');
+
+  // Nobody touches the window: the page leaves the lock by itself.
+  await eventually(() => assertUnlocked(app));
+  await eventually(() => assertCentred(app));
+  assert.equal(isAlive(killed.pid), false, 'the killed agent is gone');
+
+  await enterLock(app);
+  const [fresh] = app.agents();
+  assert.notEqual(fresh.pid, killed.pid, 'the next lock started a fresh agent');
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  await press(app, 1, 2500, true);
+  await eventually(() => assertUnlocked(app), { timeoutMs: 20000 });
+  assertSettingsRestored(await desktop.deskState(), before);
+});
