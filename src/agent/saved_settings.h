@@ -2,6 +2,7 @@
 // lock lasts and written to the settings journal before each change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,18 @@ struct SavedPower {
   std::optional<PowerPair> lid;
   friend bool operator==(const SavedPower&, const SavedPower&) = default;
 };
+
+// The three power settings the agent changes, each with the place of its pair in SavedPower.
+struct PowerSetting {
+  const os::Guid& guid;
+  std::optional<PowerPair> SavedPower::*pair;
+};
+
+inline constexpr std::array<PowerSetting, 3> kPowerSettings{{
+    {os::GUID_POWERBUTTON_ACTION, &SavedPower::power_button},
+    {os::GUID_SLEEPBUTTON_ACTION, &SavedPower::sleep_button},
+    {os::GUID_LIDCLOSE_ACTION, &SavedPower::lid},
+}};
 
 // The System Sounds mute as it was, and the endpoint it belongs to, so that it goes back there
 // even when another device has become the default since.

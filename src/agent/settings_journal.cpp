@@ -16,20 +16,9 @@ using nlohmann::json;
 
 std::atomic<bool> JOURNAL_WRITTEN{false};
 
-struct PowerField {
-  const os::Guid& guid;
-  std::optional<PowerPair> SavedPower::*pair;
-};
-
-const std::array<PowerField, 3> kPowerFields{{
-    {os::GUID_POWERBUTTON_ACTION, &SavedPower::power_button},
-    {os::GUID_SLEEPBUTTON_ACTION, &SavedPower::sleep_button},
-    {os::GUID_LIDCLOSE_ACTION, &SavedPower::lid},
-}};
-
 json power_json(const SavedPower& power) {
   json settings = json::array();
-  for (const PowerField& field : kPowerFields) {
+  for (const PowerSetting& field : kPowerSettings) {
     if (const auto& pair = power.*field.pair)
       settings.push_back({{"setting", guid_text(field.guid)}, {"ac", pair->ac}, {"dc", pair->dc}});
   }
@@ -58,7 +47,7 @@ bool put_setting(const json& setting, SavedPower& power) {
   const auto dc = index_in(setting, "dc");
   const auto parsed = guid ? guid_from_text(*guid) : std::nullopt;
   if (!parsed || !ac || !dc) return false;
-  for (const PowerField& field : kPowerFields) {
+  for (const PowerSetting& field : kPowerSettings) {
     if (field.guid == *parsed && !(power.*field.pair)) {
       power.*field.pair = PowerPair{*ac, *dc};
       return true;

@@ -1,6 +1,5 @@
 #include "agent/settings_recovery.h"
 
-#include <array>
 
 #include "agent/os.h"
 #include "common/fatal.h"
@@ -11,17 +10,6 @@ namespace {
 
 // What a lock sets: every power action to do nothing, the beep off, System Sounds muted.
 constexpr std::uint32_t kNoAction = 0;
-
-struct Setting {
-  const os::Guid& guid;
-  std::optional<PowerPair> SavedPower::*pair;
-};
-
-const std::array<Setting, 3> kSettings{{
-    {os::GUID_POWERBUTTON_ACTION, &SavedPower::power_button},
-    {os::GUID_SLEEPBUTTON_ACTION, &SavedPower::sleep_button},
-    {os::GUID_LIDCLOSE_ACTION, &SavedPower::lid},
-}};
 
 // Writes saved back where the setting still does nothing; answers whether it wrote.
 bool put_back_index(decltype(&os::power_read_ac) read, decltype(&os::power_write_ac) write,
@@ -37,7 +25,7 @@ void put_back_power(const SavedPower& saved) {
   const std::optional<os::Guid> active = os::power_get_active_scheme();
   if (!active) return;
   bool wrote = false;
-  for (const Setting& setting : kSettings) {
+  for (const PowerSetting& setting : kPowerSettings) {
     const std::optional<PowerPair>& pair = saved.*setting.pair;
     if (!pair) continue;
     wrote |=

@@ -1,6 +1,5 @@
 #include "agent/system_guard.h"
 
-#include <array>
 #include <utility>
 
 #include "agent/settings_journal.h"
@@ -16,17 +15,6 @@ namespace {
 // What has no saved record of its own but still has to be undone after a fatal error.
 std::atomic<bool> AWAKE_REQUESTED{false};
 std::atomic<bool> CURSOR_CONFINED{false};
-
-struct PowerSetting {
-  const os::Guid& guid;
-  std::optional<PowerPair> SavedPower::*saved;
-};
-
-const std::array<PowerSetting, 3> kPowerSettings{{
-    {os::GUID_POWERBUTTON_ACTION, &SavedPower::power_button},
-    {os::GUID_SLEEPBUTTON_ACTION, &SavedPower::sleep_button},
-    {os::GUID_LIDCLOSE_ACTION, &SavedPower::lid},
-}};
 
 void write_power_pair(const os::Guid& scheme, const os::Guid& setting, const PowerPair& pair) {
   os::power_write_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.ac);
@@ -62,12 +50,12 @@ void disable_power_actions() {
   if (!scheme) return;
   SavedPower saved{*scheme, {}, {}, {}};
   for (const PowerSetting& setting : kPowerSettings)
-    saved.*setting.saved = read_power_pair(*scheme, setting.guid);
+    saved.*setting.pair = read_power_pair(*scheme, setting.guid);
   SettingsJournal journal = saved_so_far();
   journal.power = saved;
   write_journal(journal);
   for (const PowerSetting& setting : kPowerSettings)
-    if (saved.*setting.saved) write_power_pair(*scheme, setting.guid, PowerPair{0, 0});
+    if (saved.*setting.pair) write_power_pair(*scheme, setting.guid, PowerPair{0, 0});
   os::power_set_active_scheme(*scheme);
   *SAVED_POWER.lock() = saved;
 }
@@ -80,7 +68,7 @@ void restore_power_actions() {
   }
   if (!saved) return;
   for (const PowerSetting& setting : kPowerSettings)
-    if (const auto& pair = (*saved).*setting.saved)
+    if (const auto& pair = (*saved).*setting.pair)
       write_power_pair(saved->scheme, setting.guid, *pair);
   os::power_set_active_scheme(saved->scheme);
 }
