@@ -98,6 +98,7 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
     }
   }
   const fs::path log = agent.root() / "stderr.txt";
+  const std::string reason = std::string("sparvel: lock failed: ") + c.cause;
   bridge::StartOutcome outcome;
   {
     bridge_test::StderrCapture capture(log);
@@ -107,15 +108,15 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
       EXPECT_TRUE(eventually([&] { return agent.has("exited"); }))
           << "the bridge did not stop the agent it started";
     }
+    // The reason is written by the thread that answered the lock, just after its answer.
+    EXPECT_TRUE(eventually([&] { return read_text(log).find(reason) != std::string::npos; }))
+        << read_text(log);
   }
   EXPECT_FALSE(outcome.ready);
   EXPECT_EQ(outcome.cause, c.cause);
   EXPECT_TRUE(eventually([] { return !agent_recorded(); })) << "an agent is still recorded";
   EXPECT_EQ(agent.starts().size(), c.starts);
   EXPECT_TRUE(page().events().empty());
-  const std::string written = read_text(log);
-  EXPECT_NE(written.find(std::string("sparvel: lock failed: ") + c.cause), std::string::npos)
-      << written;
 
   if (!fs::exists(agent.program())) agent.install();
   for (const char* file : {"no-ready", "exit-now", "exited"}) fs::remove(agent.dir() / file);
