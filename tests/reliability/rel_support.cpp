@@ -176,8 +176,11 @@ std::size_t child_processes() {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // One line. Read through the stream, a process that exits meanwhile fails the read (ESRCH)
+    // instead of throwing, as reading the buffer directly would.
     std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
     // pid (comm) state ppid ...: the command name may hold blanks, so read after its ")".
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
