@@ -16,8 +16,11 @@ namespace {
 
 // The parent of pid from /proc/<pid>/stat (the field after the parenthesised name); 0 if gone.
 pid_t parent_of(const std::string& pid) {
+  // One line. Read through the stream, a process that exits meanwhile fails the read (ESRCH)
+  // instead of throwing, as reading the buffer directly would.
   std::ifstream stat("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!std::getline(stat, text)) return 0;
   const std::size_t end_of_name = text.rfind(')');
   if (end_of_name == std::string::npos) return 0;
   std::istringstream rest(text.substr(end_of_name + 1));

@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "agent/click_filter.h"
 #include "desk_views.h"
+#include "simdesk/client.h"
+#include "simdesk/event.h"
 
 namespace {
 
@@ -186,8 +189,24 @@ class HoldFilter : public testing::Test {
   ~HoldFilter() override { expect_clean_stop(agent_, kStop); }
 
   Lines delivered_after_wait(int count) {
-    desk_.tool({"wait-delivered", std::to_string(count), "10"});
+    desk_.tool({"wait-delivered", std::to_string(count), std::to_string(kPatience.count())});
     return desk_.lines_of({"delivered"});
+  }
+
+  // Sends the events from this process, one after the other as the tool would, and answers how
+  // long they took: the hook saw the first and the last of them at most that far apart.
+  std::chrono::milliseconds send_timed(const Lines& events) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& line : events) {
+      std::string error;
+      const std::optional<simdesk::InputEvent> event = simdesk::parse_event_line(line, error);
+      EXPECT_TRUE(event) << line << ": " << error;
+      if (!event) continue;
+      const simdesk::SendResult sent = simdesk::send_event(desk_.dir(), *event);
+      EXPECT_TRUE(sent.reply) << line << ": " << sent.error;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
   }
 
   SimDesk desk_;
@@ -195,7 +214,11 @@ class HoldFilter : public testing::Test {
 };
 
 TEST_F(HoldFilter, PressReleasedBeforeHalfASecond_DeliversNothing) {
-  desk_.tool({"send"}, "mouse left down\nmouse move\nmouse left up\n");
+  const auto held = send_timed({"mouse left down", "mouse move", "mouse left up"});
+  // Only a release that came before the replay could look makes this a short press.
+  if (held >= agent::kHoldDelay) {
+    GTEST_SKIP() << "the press took " << held.count() << " ms: not a short press";
+  }
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(desk_.lines_of({"delivered"}), Lines{});
 }

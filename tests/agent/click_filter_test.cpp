@@ -368,11 +368,15 @@ TEST_F(MouseFilter, ReplayOfAnEarlierPressNeverActsOnALaterOne) {
   EXPECT_EQ(fake_os::snapshot().injected, std::vector<std::uint8_t>{R});
 }
 
-// Timed cases: the replay thread's wait never ends early, so only lower bounds are checked, and
-// the upper bounds are generous.
+// Timed cases. The replay thread's wait never ends early, so a replay is checked against a lower
+// bound only: the time from just before the press to when the replay is seen. A press counts as
+// short only when the release provably came before its replay could look, so a machine too slow
+// to give a short press cannot make the case fail.
+using Clock = std::chrono::steady_clock;
+
 std::vector<std::uint8_t> injected_within(std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
     if (!fake_os::snapshot().injected.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -380,11 +384,14 @@ std::vector<std::uint8_t> injected_within(std::chrono::milliseconds limit) {
 }
 
 TEST_F(MouseFilter, PressHeldPastHalfASecond_InjectsItsButtonOnceThenPassesMovesAndRelease) {
+  const auto pressed = Clock::now();
   ASSERT_EQ(event(os::WM_RBUTTONDOWN), swallow);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(fake_os::snapshot().injected.empty());
   EXPECT_EQ(event(os::WM_MOUSEMOVE), swallow);
-  EXPECT_EQ(injected_within(std::chrono::seconds(5)), std::vector<std::uint8_t>{R});
+  EXPECT_EQ(injected_within(std::chrono::seconds(30)), std::vector<std::uint8_t>{R});
+  const auto replayed_after = Clock::now() - pressed;
+  EXPECT_GE(replayed_after, agent::kHoldDelay)
+      << "replayed after "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(replayed_after).count() << " ms";
   EXPECT_EQ(replayed_press_comes_back(), pass);
   EXPECT_EQ(event(os::WM_MOUSEMOVE), pass);
   EXPECT_EQ(event(os::WM_RBUTTONUP), pass);
@@ -394,9 +401,15 @@ TEST_F(MouseFilter, PressHeldPastHalfASecond_InjectsItsButtonOnceThenPassesMoves
 }
 
 TEST_F(MouseFilter, PressReleasedBeforeHalfASecond_InjectsNothing) {
+  const auto pressed = Clock::now();
   ASSERT_EQ(event(os::WM_LBUTTONDOWN), swallow);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(event(os::WM_LBUTTONUP), swallow);
+  const auto held = Clock::now() - pressed;
+  if (held >= agent::kHoldDelay) {
+    GTEST_SKIP() << "the press took "
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(held).count()
+                 << " ms: not a short press";
+  }
   EXPECT_TRUE(injected_within(std::chrono::milliseconds(1500)).empty());
   EXPECT_EQ(agent::click_state(), idle);
 }

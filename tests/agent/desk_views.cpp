@@ -41,7 +41,7 @@ void expect_clean_stop(Agent& agent, const std::string& how) {
 }
 
 void wait_until_blocking(const SimDesk& desk) {
-  desk.tool({"wait-hooks", "10"});
+  desk.tool({"wait-hooks", std::to_string(kPatience.count())});
 }
 
 void expect_actions_zero(const nlohmann::json& state, const std::vector<const char*>& settings) {

@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "agent/agent_state.h"
 #include "fake_os.h"
+
+namespace agent {
+
+// A failing assertion shows a key pair as {65, true}, not as raw bytes.
+inline void PrintTo(const KeyPair& pair, std::ostream* out) {
+  *out << "{" << pair.vk << ", " << (pair.down ? "true" : "false") << "}";
+}
+
+}  // namespace agent
 
 namespace agent_test {
 

@@ -14,6 +14,10 @@ namespace harness {
 
 using namespace std::chrono_literals;
 
+// How long a wait may last before the test gives up on it: far beyond what a loaded two-core
+// machine needs, so that only a hang reaches it.
+inline constexpr std::chrono::seconds kPatience{60};
+
 struct ToolResult {
   int exit_code;
   std::string output;
@@ -54,14 +58,14 @@ class Agent {
   void close_output();
 
   // The next report line without its "\n"; nullopt at the end of output or after the timeout.
-  std::optional<std::string> read_line(std::chrono::milliseconds timeout = 10s);
+  std::optional<std::string> read_line(std::chrono::milliseconds timeout = kPatience);
   // Every line up to the end of output.
-  std::vector<std::string> read_to_end(std::chrono::milliseconds timeout = 10s);
+  std::vector<std::string> read_to_end(std::chrono::milliseconds timeout = kPatience);
   // Reads the "ready" line; fails the test when something else comes first.
   void expect_ready();
 
   // Exit code, 128 + signal for a signal, nullopt while still running after the timeout.
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout = 10s);
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout = kPatience);
   void kill_now();
   std::string error_output() const;
 

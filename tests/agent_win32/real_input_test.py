@@ -3,9 +3,13 @@
 A test window of our own (agent_win32_input_window.exe) covers the screen and prints every key
 and mouse-button message it receives. With the agent running, xdotool types and clicks on it:
 keys must be swallowed and reported on the agent's standard output; a left or right press held
-700 ms must reach the window as one press and one release; a press of 100 ms, the middle button
+1.5 s must reach the window as one press and one release; a press of 100 ms, the middle button
 and the wheel must not reach it at all. In diagnostic mode input passes, keys are still reported,
 and a grabbed media key is kept from the window by the agent's hot key.
+
+Nothing waits for a fixed time: a check waits for a line that must come, and what must not reach
+the window is looked for up to a key typed after it, which comes behind it (see
+window_lines_during_lock).
 
 Not covered here, because Wine 8 lacks the calls (the stand-in desktop's tests cover them):
 the power scheme (PowerGetActiveScheme answers ERROR_CALL_NOT_IMPLEMENTED, so the agent skips the
@@ -30,7 +34,8 @@ SKIP = 77
 SCREEN = (1024, 768)
 CENTRE = (SCREEN[0] // 2, SCREEN[1] // 2)
 START_TIMEOUT = 60.0  # Wine's first window in a fresh prefix can take a while on a loaded machine
-SETTLE = 1.5  # time for messages to arrive after an action; well above the 500 ms hold
+HELD = 1.5  # seconds; far enough above the agent's 500 ms that a loaded machine keeps it above
+MARKER_REPORT = '{"down":false,"event":"key","vk":90}'  # the agent's report of "z" released
 ARGS = None
 
 
@@ -149,9 +154,19 @@ class RealInput(unittest.TestCase):
         cls.seen = LineCollector(cls.window.stdout)
         if not cls.seen.wait_for("window ready"):
             raise RuntimeError("the test window did not start")
-        # No window manager: keyboard focus follows the pointer, so put it on the window.
-        xdotool("mousemove", str(CENTRE[0]), str(CENTRE[1]))
-        time.sleep(SETTLE)
+        # No window manager: keyboard focus follows the pointer, so put it on the window and type
+        # until a key arrives there. One more key then comes behind any that a try sent late.
+        xdotool("mousemove", "--sync", str(CENTRE[0]), str(CENTRE[1]))
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            xdotool("key", "x")
+            if cls.seen.wait_for("key up 88", timeout=2):
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("no key reaches the test window")
+        xdotool("key", "w")
+        if not cls.seen.wait_for("key up 87"):
+            raise RuntimeError("the test window lost the keyboard")
 
     @classmethod
     def end_window(cls):
@@ -163,11 +178,32 @@ class RealInput(unittest.TestCase):
             cls.window.wait()
         cls.window.stdout.close()
 
-    def window_lines_during(self, action):
+    def window_lines_until(self, action, last):
+        """What reaches the window from `action`, up to the line `last`, which must come."""
         mark = self.seen.mark()
         action()
-        time.sleep(SETTLE)
-        return self.seen.since(mark)
+        self.assertTrue(self.seen.wait_for(last, mark=mark),
+                        f"the window never got {last!r}: {self.seen.since(mark)}")
+        lines = self.seen.since(mark)
+        return lines[:lines.index(last) + 1]
+
+    def window_lines_during_lock(self, agent, action):
+        """What reaches the window from `action` while the agent blocks, and everything the agent
+        wrote. A key typed after `action` is swallowed and reported: once its report is out, the
+        hooks have seen all of `action`. After the stop another key reaches the window, behind
+        whatever the hooks let through."""
+        mark = self.seen.mark()
+        reported = agent.output.mark()
+        action()
+        xdotool("key", "z")
+        self.assertTrue(agent.output.wait_for(MARKER_REPORT, mark=reported),
+                        "the agent did not report the key typed after the input")
+        reports = self.stop_agent(agent)
+        xdotool("key", "y")
+        self.assertTrue(self.seen.wait_for("key up 89", mark=mark),
+                        f"the window never got the key typed after the lock: {self.seen.since(mark)}")
+        lines = self.seen.since(mark)
+        return [line for line in lines[:lines.index("key up 89")] if line != "key down 89"], reports
 
     def start_agent(self, diag=False):
         agent = AgentRun(self.prefix, self.xvfb.display, diag)
@@ -182,18 +218,18 @@ class RealInput(unittest.TestCase):
 
     def test_0_window_receives_input_without_agent(self):
         # Without this the other tests could pass on a window that never sees any input.
-        lines = self.window_lines_during(lambda: xdotool("key", "a"))
+        lines = self.window_lines_until(lambda: xdotool("key", "a"), "key up 65")
         self.assertIn("key down 65", lines)
-        self.assertIn("key up 65", lines)
-        lines = self.window_lines_during(lambda: press(1, 0.1))
+        lines = self.window_lines_until(lambda: press(1, 0.1), "button left up")
         self.assertEqual(lines, ["button left down", "button left up"])
-        lines = self.window_lines_during(lambda: xdotool("key", "XF86AudioMute"))
+        lines = self.window_lines_until(lambda: xdotool("key", "XF86AudioMute"), "key up 173")
         self.assertIn("key down 173", lines)
 
     def test_diag_mode_passes_input_and_still_reports_keys(self):
         agent = self.start_agent(diag=True)
-        keys = self.window_lines_during(lambda: xdotool("key", "b"))
-        click = self.window_lines_during(lambda: press(1, 0.1))
+        keys = self.window_lines_until(lambda: xdotool("key", "b"), "key up 66")
+        click = self.window_lines_until(lambda: press(1, 0.1), "button left up")
+        self.assertTrue(agent.output.wait_for('{"down":false,"event":"key","vk":66}'))
         reports = self.stop_agent(agent)
         self.assertIn("key down 66", keys)
         self.assertIn('{"down":true,"event":"key","vk":66}', reports)
@@ -201,42 +237,45 @@ class RealInput(unittest.TestCase):
 
     def test_diag_mode_grabbed_media_key_is_reported_but_kept_from_window(self):
         # The mute key is one of the agent's hot keys: it passes the hook but arrives as a hot key
-        # on the agent's hook thread; volume up is not grabbed and reaches the window.
+        # on the agent's hook thread; volume up is not grabbed and reaches the window, behind
+        # anything of the mute key that would.
         agent = self.start_agent(diag=True)
-        mute = self.window_lines_during(lambda: xdotool("key", "XF86AudioMute"))
-        volume_up = self.window_lines_during(lambda: xdotool("key", "XF86AudioRaiseVolume"))
+
+        def mute_then_volume_up():
+            xdotool("key", "XF86AudioMute")
+            xdotool("key", "XF86AudioRaiseVolume")
+
+        lines = self.window_lines_until(mute_then_volume_up, "key up 175")
+        self.assertTrue(agent.output.wait_for('{"down":true,"event":"key","vk":173}'))
         reports = self.stop_agent(agent)
         self.assertIn('{"down":true,"event":"key","vk":173}', reports)
-        self.assertNotIn("key down 173", mute)
-        self.assertIn("key down 175", volume_up)
+        self.assertNotIn("key down 173", lines)
+        self.assertIn("key down 175", lines)
 
     def test_key_is_swallowed_and_reported(self):
         agent = self.start_agent()
-        lines = self.window_lines_during(lambda: xdotool("key", "a"))
-        reports = self.stop_agent(agent)
+        lines, reports = self.window_lines_during_lock(agent, lambda: xdotool("key", "a"))
         self.assertEqual([line for line in lines if line.startswith("key")], [])
         self.assertIn('{"down":true,"event":"key","vk":65}', reports)
         self.assertIn('{"down":false,"event":"key","vk":65}', reports)
 
     def test_presses_reach_window_only_when_held(self):
         cases = [
-            ("left held 700 ms", 1, 0.7, ["button left down", "button left up"]),
-            ("right held 700 ms", 3, 0.7, ["button right down", "button right up"]),
+            ("left held", 1, HELD, ["button left down", "button left up"]),
+            ("right held", 3, HELD, ["button right down", "button right up"]),
             ("left of 100 ms", 1, 0.1, []),
             ("right of 100 ms", 3, 0.1, []),
-            ("middle held 700 ms", 2, 0.7, []),
+            ("middle held", 2, HELD, []),
         ]
         for name, button, seconds, expected in cases:
             with self.subTest(name):
                 agent = self.start_agent()
-                lines = self.window_lines_during(lambda: press(button, seconds))
-                self.stop_agent(agent)
+                lines, _ = self.window_lines_during_lock(agent, lambda: press(button, seconds))
                 self.assertEqual(lines, expected)
 
     def test_wheel_never_reaches_window(self):
         agent = self.start_agent()
-        lines = self.window_lines_during(lambda: xdotool("click", "4"))
-        self.stop_agent(agent)
+        lines, _ = self.window_lines_during_lock(agent, lambda: xdotool("click", "4"))
         self.assertEqual(lines, [])
 
 

@@ -17,6 +17,10 @@ struct PathCase {
   std::optional<std::u16string> agent;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class AgentPath : public testing::TestWithParam<PathCase> {};
 
 TEST_P(AgentPath, LiesBesideTheExecutable) {

@@ -76,6 +76,9 @@ struct FailedLockCase {
   std::vector<const char*> files;  // put into the agent's folder; "uninstall" removes the agent
   const char* cause;
   std::size_t starts;
+  // Short only where running out of it is the case: elsewhere a slow start must not end the
+  // wait before what the case is about has happened.
+  std::chrono::milliseconds ready_limit = bridge::kReadyLimit;
 };
 
 void PrintTo(const FailedLockCase& c, std::ostream* out) {
@@ -95,23 +98,25 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
     }
   }
   const fs::path log = agent.root() / "stderr.txt";
+  const std::string reason = std::string("sparvel: lock failed: ") + c.cause;
   bridge::StartOutcome outcome;
   {
     bridge_test::StderrCapture capture(log);
-    outcome = lock(agent, std::chrono::milliseconds(300));
+    outcome = lock(agent, c.ready_limit);
     // An agent that was started has been stopped by the bridge, in the background.
     if (c.starts > 0) {
-      EXPECT_TRUE(eventually([&] { return agent.has("exited"); }));
+      EXPECT_TRUE(eventually([&] { return agent.has("exited"); }))
+          << "the bridge did not stop the agent it started";
     }
+    // The reason is written by the thread that answered the lock, just after its answer.
+    EXPECT_TRUE(eventually([&] { return read_text(log).find(reason) != std::string::npos; }))
+        << read_text(log);
   }
   EXPECT_FALSE(outcome.ready);
   EXPECT_EQ(outcome.cause, c.cause);
-  EXPECT_TRUE(eventually([] { return !agent_recorded(); }));
+  EXPECT_TRUE(eventually([] { return !agent_recorded(); })) << "an agent is still recorded";
   EXPECT_EQ(agent.starts().size(), c.starts);
   EXPECT_TRUE(page().events().empty());
-  const std::string written = read_text(log);
-  EXPECT_NE(written.find(std::string("sparvel: lock failed: ") + c.cause), std::string::npos)
-      << written;
 
   if (!fs::exists(agent.program())) agent.install();
   for (const char* file : {"no-ready", "exit-now", "exited"}) fs::remove(agent.dir() / file);
@@ -125,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLockCase{"AgentMissing", {"uninstall"}, "the agent could not be started", 0},
         FailedLockCase{
             "ExitsBeforeReady", {"no-ready", "exit-now"}, "the agent ended before it was ready", 1},
-        FailedLockCase{"NeverSaysReady", {"no-ready"}, "the agent was not ready in time", 1}),
+        FailedLockCase{"NeverSaysReady",
+                       {"no-ready"},
+                       "the agent was not ready in time",
+                       1,
+                       std::chrono::milliseconds(300)}),
     [](const testing::TestParamInfo<FailedLockCase>& info) {
       return std::string(info.param.name);
     });
@@ -165,8 +174,10 @@ TEST_P(LockEnd, SendsOneAutoUnlockOnlyForAnEndNobodyAskedFor) {
   for (const auto& [name, bytes] : c.files) agent.put(name, bytes);
   ASSERT_TRUE(lock(agent).ready);
   if (c.unlock) bridge::stop_agent();
-  EXPECT_TRUE(eventually([&] { return agent.has("exited") && !agent_recorded(); }));
-  EXPECT_TRUE(eventually([&] { return page().count(bridge::kAutoUnlockEvent) >= c.auto_unlocks; }));
+  EXPECT_TRUE(eventually([&] { return agent.has("exited") && !agent_recorded(); }))
+      << "exited: " << agent.has("exited") << ", still recorded: " << agent_recorded();
+  EXPECT_TRUE(eventually([&] { return page().count(bridge::kAutoUnlockEvent) >= c.auto_unlocks; }))
+      << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks, expected " << c.auto_unlocks;
 
   for (const auto& [name, bytes] : c.files) fs::remove(agent.dir() / name);
   fs::remove(agent.dir() / "exited");
@@ -214,7 +225,8 @@ TEST_F(FakeAgent, AgentWritesToOurStandardError) {
   {
     bridge_test::StderrCapture capture(log);
     start(agent);
-    ASSERT_TRUE(eventually([&] { return agent.starts().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return agent.starts().size() == 1; }))
+        << testing::PrintToString(agent.starts());
   }
   bridge::stop_agent();
   std::ifstream in(log, std::ios::binary);
@@ -250,10 +262,11 @@ TEST_F(FakeAgent, ReportLinesReachThePageAsTheyAsk) {
   agent.put("stdout.bin", output);
   agent.put("close-stdout");
   start(agent);
-  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }));
+  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }))
+      << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks";
   EXPECT_EQ(keys_after_drain(), expected);
   // The session lock stopped the agent on a thread of its own.
-  EXPECT_TRUE(eventually([&] { return agent.has("exited"); }));
+  EXPECT_TRUE(eventually([&] { return agent.has("exited"); })) << "the agent did not exit";
   EXPECT_EQ(agent.read("stdin.bin"), kStopLineBytes);
   EXPECT_FALSE(agent_recorded());
   for (const bridge_test::Emitted& e : page().events()) {
@@ -267,8 +280,9 @@ TEST_F(FakeAgent, TwoSessionLocksGiveTwoAutoUnlocksAndOneStop) {
   FakeAgentDir agent;
   agent.put("stdout.bin", "{\"event\":\"session-lock\"}\n{\"event\":\"session-lock\"}\n");
   start(agent);
-  EXPECT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 2; }));
-  EXPECT_TRUE(eventually([&] { return agent.has("exited"); }));
+  EXPECT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 2; }))
+      << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks";
+  EXPECT_TRUE(eventually([&] { return agent.has("exited"); })) << "the agent did not exit";
   EXPECT_EQ(agent.read("stdin.bin"), kStopLineBytes);
   EXPECT_EQ(agent.starts().size(), 1u);
   EXPECT_FALSE(agent_recorded());
@@ -280,7 +294,8 @@ TEST_F(FakeAgent, InvalidUtf8EndsTheReadingAndClosesThePipe) {
                               key_line(2, true));
   agent.put("probe-close");
   start(agent);
-  ASSERT_TRUE(eventually([&] { return agent.has("stdout-closed"); }));
+  ASSERT_TRUE(eventually([&] { return agent.has("stdout-closed"); }))
+      << "the reader never closed the pipe";
   EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{1, true}}));
   EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 0u);
   // Unread, the agent still obeys the next unlock.
@@ -302,7 +317,8 @@ TEST_F(FakeAgent, LineOverTheBoundIsSkippedAndReadingGoesOn) {
                               padded_key_line(8, 64 * 1024) + key_line(2, false) +
                               "{\"event\":\"session-lock\"}\n");
   start(agent);
-  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }));
+  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }))
+      << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks";
   EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{1, true}, {8, false}, {2, false}}));
 }
 
@@ -317,9 +333,11 @@ TEST_F(FakeAgent, KeyQueueHoldsSixtyFourPairsWhileTheForwarderIsHeld) {
   page().hold();
   start(agent);
   // The forwarder has taken the first pair and is held inside its emission.
-  ASSERT_TRUE(eventually([] { return page().keys().size() == 1; }));
+  ASSERT_TRUE(eventually([] { return page().keys().size() == 1; }))
+      << testing::PrintToString(page().keys());
   bridge::stop_agent();  // the stand-in writes its burst once its input has ended
-  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }));
+  ASSERT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 1; }))
+      << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks";
   page().release();
 
   std::vector<KeyPair> expected{{1000, false}};
@@ -333,9 +351,11 @@ TEST_F(FakeAgent, LockDuringAnotherThreadsStopWaitsUntilThatAgentHasExited) {
   start(agent);
   std::thread stopper([] { bridge::stop_agent(); });
   // The stand-in has read its end of input: the stopper has taken the record and now waits.
-  ASSERT_TRUE(eventually([&] { return agent.has("stdin.bin"); }));
+  ASSERT_TRUE(eventually([&] { return agent.has("stdin.bin"); }))
+      << "the stand-in never saw the end of its input";
   start(agent);
-  ASSERT_TRUE(eventually([&] { return agent.starts().size() == 2; }));
+  ASSERT_TRUE(eventually([&] { return agent.starts().size() == 2; }))
+      << testing::PrintToString(agent.starts());
   stopper.join();
   EXPECT_EQ(agent.starts(),
             (std::vector<std::string>{"start exited-before=0", "start exited-before=1"}));

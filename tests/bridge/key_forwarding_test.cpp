@@ -12,9 +12,14 @@ using bridge::HookKeyPayload;
 using bridge::KeyPair;
 
 struct PayloadCase {
+  const char* name;
   HookKeyPayload payload;
   std::string text;
 };
+
+void PrintTo(const PayloadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HookKeyPayloadText : public testing::TestWithParam<PayloadCase> {};
 
@@ -22,11 +27,13 @@ TEST_P(HookKeyPayloadText, IsCompactWithVkFirst) {
   EXPECT_EQ(bridge::to_json(GetParam().payload).dump(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HookKeyPayloadText,
-                         testing::Values(PayloadCase{{65, true}, R"({"vk":65,"down":true})"},
-                                         PayloadCase{{0, false}, R"({"vk":0,"down":false})"},
-                                         PayloadCase{{4294967295u, false},
-                                                     R"({"vk":4294967295,"down":false})"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HookKeyPayloadText,
+    testing::Values(PayloadCase{"press", {65, true}, R"({"vk":65,"down":true})"},
+                    PayloadCase{"release_of_code_zero", {0, false}, R"({"vk":0,"down":false})"},
+                    PayloadCase{
+                        "largest_code", {4294967295u, false}, R"({"vk":4294967295,"down":false})"}),
+    [](const testing::TestParamInfo<PayloadCase>& info) { return std::string(info.param.name); });
 
 TEST(ForwardHookKeys, SendsEveryPairInQueueOrderAndEndsWithoutSender) {
   bridge_test::RecordingSink sink;

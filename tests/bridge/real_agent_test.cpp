@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/fake_agent_dir.h"
+#include "support/lock_outcome.h"
 #include "support/page_fixture.h"
 
 namespace {
@@ -66,6 +67,10 @@ class RealAgent : public bridge_test::PageTest {
 
   nlohmann::json show() { return nlohmann::json::parse(tool("show").output); }
 
+  // A lock as the page sends it, answered once the agent is ready. Only then is its session
+  // window registered: the hooks come first.
+  bridge::StartOutcome lock() { return bridge_test::lock_with(bridge::agent_path); }
+
   // The desktop as it was before the lock. Allowing sleep again leaves ES_CONTINUOUS alone in
   // the lasting execution state, which asks for nothing.
   bool restored() {
@@ -92,11 +97,13 @@ class RealAgent : public bridge_test::PageTest {
 TEST_F(RealAgent, LockTwiceStartsOneAgentAndUnlockReturnsWithEverythingRestored) {
   bridge::start_agent();
   bridge::start_agent();
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  ASSERT_EQ(tool("wait-hooks " + std::to_string(bridge_test::kPatience.count())).status, 0);
   EXPECT_EQ(show()["power"]["schemes"][0]["settings"]["lid"]["ac"], 0);
   EXPECT_EQ(tool("key 65 down").output, "swallowed\n");
   // The agent reports the key from a thread of its own, after the tool has its answer.
-  EXPECT_TRUE(eventually([] { return page().keys() == std::vector<KeyPair>{{65, true}}; }));
+  EXPECT_TRUE(eventually([] {
+    return page().keys() == std::vector<KeyPair>{{65, true}};
+  })) << testing::PrintToString(page().keys());
 
   bridge::stop_agent();
   EXPECT_TRUE(restored()) << show();
@@ -112,21 +119,23 @@ TEST_F(RealAgent, DiagnosticSwitchAndCurrentDirectoryReachTheAgent) {
   bridge::start_agent();
   fs::current_path(before);
 
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  ASSERT_EQ(tool("wait-hooks " + std::to_string(bridge_test::kPatience.count())).status, 0);
   EXPECT_EQ(tool("key 66 down").output, "passed\n");
   // The agent reports the key from a thread of its own, after the tool has its answer.
-  EXPECT_TRUE(eventually([] { return page().keys() == std::vector<KeyPair>{{66, true}}; }));
+  EXPECT_TRUE(eventually([] {
+    return page().keys() == std::vector<KeyPair>{{66, true}};
+  })) << testing::PrintToString(page().keys());
   EXPECT_EQ(show()["power"], before_["power"]);
   bridge::stop_agent();
   EXPECT_TRUE(restored()) << show();
 }
 
 TEST_F(RealAgent, SessionLockSendsOneAutoUnlockAndStopsTheAgent) {
-  bridge::start_agent();
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  const bridge::StartOutcome locked = lock();
+  ASSERT_TRUE(locked.ready) << locked.cause;
   EXPECT_EQ(tool("session lock").output, "window\n");
-  EXPECT_TRUE(eventually([] { return !agent_recorded(); }));
-  EXPECT_TRUE(eventually([&] { return restored(); }));
+  EXPECT_TRUE(eventually([] { return !agent_recorded(); })) << "the agent is still recorded";
+  EXPECT_TRUE(eventually([&] { return restored(); })) << show();
   bridge::stop_agent();
   std::vector<bridge_test::Emitted> events = page().events();
   ASSERT_EQ(events.size(), 1u);
@@ -135,15 +144,16 @@ TEST_F(RealAgent, SessionLockSendsOneAutoUnlockAndStopsTheAgent) {
 }
 
 TEST_F(RealAgent, TwoSessionLocksSendTwoAutoUnlocksAndStopTheAgentOnce) {
-  bridge::start_agent();
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  const bridge::StartOutcome locked = lock();
+  ASSERT_TRUE(locked.ready) << locked.cause;
   {
     // Holding AGENT keeps both stoppers waiting until both locks have reached the agent.
     auto held = bridge::AGENT->lock();
     EXPECT_EQ(tool("send", "session lock\nsession lock\n").output, "window\nwindow\n");
-    EXPECT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 2; }));
+    EXPECT_TRUE(eventually([] { return page().count(bridge::kAutoUnlockEvent) == 2; }))
+        << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks";
   }
-  EXPECT_TRUE(eventually([&] { return restored(); }));
+  EXPECT_TRUE(eventually([&] { return restored(); })) << show();
   EXPECT_FALSE(agent_recorded());
   EXPECT_EQ(calls_named("post_quit"), 1u);
 }
@@ -164,15 +174,15 @@ class DesktopHold {
 };
 
 TEST_F(RealAgent, LockDuringTheSessionLockStopWaitsForTheFirstAgentToRestoreAndExit) {
-  bridge::start_agent();
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  const bridge::StartOutcome locked = lock();
+  ASSERT_TRUE(locked.ready) << locked.cause;
   std::atomic<bool> second_started{false};
   std::thread locker;
   {
     DesktopHold hold(desk_);
     EXPECT_EQ(tool("session lock").output, "window\n");
     // The stopper has taken the record; the first agent is now stuck restoring the desktop.
-    ASSERT_TRUE(eventually([] { return !agent_recorded(); }));
+    ASSERT_TRUE(eventually([] { return !agent_recorded(); })) << "the agent is still recorded";
     locker = std::thread([&] {
       bridge::start_agent();
       second_started = true;
@@ -181,7 +191,7 @@ TEST_F(RealAgent, LockDuringTheSessionLockStopWaitsForTheFirstAgentToRestoreAndE
     EXPECT_FALSE(second_started);
   }
   locker.join();
-  ASSERT_EQ(tool("wait-hooks 20").status, 0);
+  ASSERT_EQ(tool("wait-hooks " + std::to_string(bridge_test::kPatience.count())).status, 0);
   bridge::stop_agent();
   EXPECT_TRUE(restored()) << show();
   EXPECT_EQ(calls_named("install_keyboard_hook"), 2u);

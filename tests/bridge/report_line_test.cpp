@@ -8,7 +8,7 @@ class ReportLine : public testing::TestWithParam<bridge_test::ReportCase> {};
 
 TEST_P(ReportLine, AsksWhatTheReportSays) {
   const bridge_test::ReportCase& c = GetParam();
-  EXPECT_EQ(bridge::interpret_report_line(c.line), c.expected) << c.line;
+  EXPECT_EQ(bridge::interpret_report_line(c.line), c.expected) << testing::PrintToString(c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportLine, testing::ValuesIn(bridge_test::report_cases()),

@@ -15,6 +15,10 @@ struct DiagCase {
   bool expected;
 };
 
+void PrintTo(const DiagCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 // Leaves the variable unset after each test, whatever the test set it to.
 class DiagFlagEnv : public testing::Test {
  protected:

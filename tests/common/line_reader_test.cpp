@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "line_status_print.h"
+
 namespace {
 
 using common::LineStatus;
@@ -53,7 +55,8 @@ struct Outcome {
 };
 
 void PrintTo(const Outcome& outcome, std::ostream* os) {
-  *os << "{" << static_cast<int>(outcome.status) << ", \"" << outcome.line << "\"}";
+  *os << "{" << testing::PrintToString(outcome.status) << ", "
+      << testing::PrintToString(outcome.line) << "}";
 }
 
 struct FramingCase {
@@ -63,6 +66,10 @@ struct FramingCase {
   std::size_t buffer_bytes = common::kReadBufferBytes;
   std::size_t max_line = common::kUnboundedLine;
 };
+
+void PrintTo(const FramingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::vector<Outcome> read_all(ScriptedSource& source, std::size_t buffer_bytes,
                               std::size_t max_line, std::size_t limit) {

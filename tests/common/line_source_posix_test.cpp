@@ -1,15 +1,19 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "common/line_reader.h"
+#include "line_status_print.h"
 
 namespace {
 
@@ -86,6 +90,23 @@ void count_signal(int) {
   signals_seen.fetch_add(1);
 }
 
+// The number of the system call a thread of this process is blocked in; -1 while it runs.
+long blocked_in(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  in >> number;
+  return in ? number : -1;
+}
+
+bool within_a_minute(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 TEST(FdSource, InterruptedReadIsRetried) {
   // A handler installed without SA_RESTART makes a blocked read(2) fail with EINTR.
   struct sigaction action {};
@@ -97,25 +118,31 @@ TEST(FdSource, InterruptedReadIsRetried) {
 
   Pipe pipe;
   ASSERT_GE(pipe.read_end, 0);
-  std::atomic<bool> reading{false};
+  std::atomic<pid_t> reader_id{0};
+  std::atomic<bool> returned{false};
   LineStatus status = LineStatus::error;
   std::string line;
   std::thread reader_thread([&] {
+    reader_id = ::gettid();
     common::LineReader reader(common::fd_source(pipe.read_end));
-    reading = true;
     status = reader.next(line);
+    returned = true;
   });
-  while (!reading) std::this_thread::yield();
+  // The signal comes while the reader is blocked in read(2), and the data only once the reader
+  // is blocked in it again after the handler ran, which only a retried read is.
+  const auto reading = [&] { return reader_id != 0 && blocked_in(reader_id) == SYS_read; };
+  const bool blocked = within_a_minute(reading);
   const int before = signals_seen.load();
-  // Several signals over a while, so that some arrive while the reader is blocked in read(2).
-  for (int i = 0; i < 20; ++i) {
-    pthread_kill(reader_thread.native_handle(), SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (blocked) pthread_kill(reader_thread.native_handle(), SIGUSR1);
+  const bool interrupted = blocked && within_a_minute([&] { return signals_seen > before; });
+  const bool retried =
+      interrupted && within_a_minute([&] { return returned || reading(); }) && !returned;
   ASSERT_TRUE(pipe.write_all("after\n"));
   reader_thread.join();
   sigaction(SIGUSR1, &previous, nullptr);
-  EXPECT_GT(signals_seen.load(), before);
+  EXPECT_TRUE(blocked) << "the reader never blocked in read(2)";
+  EXPECT_TRUE(interrupted) << "the signal never reached the reader";
+  EXPECT_TRUE(retried) << "the reader returned after the signal instead of reading again";
   EXPECT_EQ(status, LineStatus::line);
   EXPECT_EQ(line, "after");
 }

@@ -8,16 +8,7 @@
 #include <thread>
 
 #include "common/line_reader.h"
-
-namespace common {
-
-// Found by argument lookup, so a failed comparison names the outcomes.
-static void PrintTo(LineStatus status, std::ostream* out) {
-  static constexpr const char* kNames[] = {"line", "end", "error", "invalid_utf8", "too_long"};
-  *out << kNames[static_cast<int>(status)];
-}
-
-}  // namespace common
+#include "line_status_print.h"
 
 namespace {
 

@@ -25,6 +25,10 @@ struct ParseCase {
   bool parses;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class StrictJsonParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrictJsonParse, AcceptsOneValueWithJsonWhiteSpaceOnly) {

@@ -12,6 +12,10 @@ struct Utf8Case {
   bool valid;
 };
 
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class Utf8Check : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Check, AcceptsOnlyWellFormedText) {

@@ -115,17 +115,24 @@ scenario('holding a mouse button on the locked window ends the lock; a short hol
       await eventually(async () => assertLocked(await desktop.deskState(), before));
     }
     const [agent] = app.agents();
-    await press(app, button, holdMs, ends);
     if (ends) {
+      await press(app, button, holdMs, true);
       await eventually(async () => assertUnlocked(app), { timeoutMs: 20000 });
       assert.equal(isAlive(agent.pid), false, `${what}: the agent has exited`);
       assertRestored(await desktop.deskState(), before);
-    } else {
+      continue;
+    }
+    // A short hold counts once the bar was seen filling during it; a machine too slow to show
+    // that within the hold gets another one.
+    for (let attempt = 1; ; attempt += 1) {
+      const filling = await press(app, button, holdMs, false);
       await eventually(async () => assert.equal(await fillPercent(app), 0, `${what}: bar empties`));
       // Unreleased, the bar would have been full 2250 ms after the press.
       await throughout(2500, async () =>
         assert.equal(await screenOf(app), 'locked', `${what}: still locked`));
       assert.deepEqual(app.agents().map((p) => p.pid), [agent.pid], `${what}: the agent runs on`);
+      if (filling) break;
+      assert.ok(attempt < 5, `${what}: the bar was never seen filling during the hold`);
     }
   }
 });

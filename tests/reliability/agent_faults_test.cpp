@@ -42,25 +42,28 @@ TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   ASSERT_TRUE(rel::lock().ready);
   const pid_t first = recorded_agent();
   ASSERT_GT(first, 0);
-  ASSERT_EQ(desk.key(65)->outcome, simdesk::Outcome::swallowed);
+  ASSERT_EQ(rel::outcome(desk.key(65)), simdesk::Outcome::swallowed);
 
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   // The bridge notices by itself: the page hears "auto-unlock" once and the record is gone.
-  EXPECT_TRUE(rel::eventually(
-      [&] { return page.count(bridge::kAutoUnlockEvent) == 1 && recorded_agent() == -1; }));
-  ASSERT_TRUE(rel::eventually([&] { return !desk.hooks_listening(); }));
-  EXPECT_EQ(desk.key(66)->outcome, simdesk::Outcome::passed);
-  EXPECT_TRUE(desk.power_actions_zero());
+  EXPECT_TRUE(rel::eventually([&] {
+    return page.count(bridge::kAutoUnlockEvent) == 1 && recorded_agent() == -1;
+  })) << page.count(bridge::kAutoUnlockEvent)
+      << " auto-unlocks, recorded agent " << recorded_agent();
+  ASSERT_TRUE(rel::eventually([&] { return !desk.hooks_listening(); }))
+      << "the killed agent's hooks still answer";
+  EXPECT_EQ(rel::outcome(desk.key(66)), simdesk::Outcome::passed);
+  EXPECT_TRUE(desk.power_actions_zero()) << desk.describe();
 
   // The page answers "auto-unlock" with an unlock, which finds nothing to wait for.
   auto unlock = std::async(std::launch::async, [] { bridge::stop_agent(); });
-  EXPECT_EQ(unlock.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(unlock.wait_for(rel::kPatience), std::future_status::ready) << "the unlock waits";
 
   ASSERT_TRUE(rel::lock().ready);
   const pid_t second = recorded_agent();
   EXPECT_GT(second, 0);
   EXPECT_NE(second, first);
-  EXPECT_EQ(desk.key(67)->outcome, simdesk::Outcome::swallowed);
+  EXPECT_EQ(rel::outcome(desk.key(67)), simdesk::Outcome::swallowed);
   bridge::stop_agent();
   EXPECT_FALSE(desk.hooks_listening());
   EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), 1u);
@@ -72,7 +75,7 @@ TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   EXPECT_EQ(state.cursor_display_count, -1);
   state.cursor_display_count = 0;
   simdesk::save_state(desk.dir(), state);
-  EXPECT_TRUE(desk.restored());
+  EXPECT_TRUE(desk.restored()) << desk.describe();
 }
 
 // How the agent's standard output goes bad.
@@ -117,12 +120,10 @@ TEST_P(AgentOutputFault, KeepsBlockingUntilItsInputEndsThenRestores) {
   // More keys than the agent's 256-pair queue holds: its reporter must keep draining it.
   for (std::uint32_t i = 0; i < 600; ++i) {
     const std::uint32_t vk = 1 + (i / 2) % 254;
-    auto reply = desk.key(vk, i % 2 == 0);
-    ASSERT_TRUE(reply) << "event " << i;
-    ASSERT_EQ(reply->outcome, simdesk::Outcome::swallowed) << "event " << i;
+    ASSERT_EQ(rel::outcome(desk.key(vk, i % 2 == 0)), simdesk::Outcome::swallowed) << "event " << i;
   }
   EXPECT_FALSE(key_lines_delivered(desk));
-  EXPECT_TRUE(desk.power_actions_zero());
+  EXPECT_TRUE(desk.power_actions_zero()) << desk.describe();
   EXPECT_EQ(::waitpid(agent, nullptr, WNOHANG), 0) << "the agent ended while its input was open";
 
   ::close(input[1]);
@@ -130,7 +131,7 @@ TEST_P(AgentOutputFault, KeepsBlockingUntilItsInputEndsThenRestores) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  EXPECT_TRUE(desk.restored());
+  EXPECT_TRUE(desk.restored()) << desk.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,11 +64,11 @@ TEST_P(MainProgramKilled, AgentRestoresEverythingAndExitsWithZero) {
   pid_t holder = start_holder(c.wait_for, agent);
   ASSERT_GT(agent, 0) << "the lock holder started no agent";
   if (std::string(c.wait_for) == "ready") {
-    EXPECT_EQ(desk.power_actions_zero(), !c.diag);
+    EXPECT_EQ(desk.power_actions_zero(), !c.diag) << desk.describe();
     for (int i = 0; i < c.keys; ++i) {
-      auto reply = desk.key(static_cast<std::uint32_t>(0x41 + i % 26));
-      ASSERT_TRUE(reply);
-      EXPECT_EQ(reply->outcome, c.diag ? simdesk::Outcome::passed : simdesk::Outcome::swallowed);
+      EXPECT_EQ(rel::outcome(desk.key(static_cast<std::uint32_t>(0x41 + i % 26))),
+                c.diag ? simdesk::Outcome::passed : simdesk::Outcome::swallowed)
+          << "key " << i;
     }
   }
 
@@ -82,12 +82,9 @@ TEST_P(MainProgramKilled, AgentRestoresEverythingAndExitsWithZero) {
   EXPECT_TRUE(WIFEXITED(*agent_status));
   EXPECT_EQ(WEXITSTATUS(*agent_status), 0);
 
-  EXPECT_TRUE(desk.restored());
+  EXPECT_TRUE(desk.restored()) << desk.describe();
   EXPECT_FALSE(desk.hooks_listening());
-  auto after = desk.key(0x42);
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->outcome, simdesk::Outcome::passed);
-  EXPECT_FALSE(after->hooked);
+  EXPECT_EQ(desk.key(0x42), (simdesk::Reply{.outcome = simdesk::Outcome::passed, .hooked = false}));
   rel::unset_env("SPARVEL_DIAG");
 }
 

@@ -105,7 +105,9 @@ TEST_P(ReaderGarbage, SkipsOrEndsAndTheAgentStillStops) {
   std::vector<KeyPair> expected = c.keys_before;
   if (c.marker_arrives) {
     expected.push_back({7, true});
-    EXPECT_TRUE(rel::eventually([&] { return page.keys().size() >= expected.size(); }, 60s));
+    EXPECT_TRUE(rel::eventually([&] { return page.keys().size() >= expected.size(); }))
+        << "the page got " << testing::PrintToString(page.keys()) << ", expected "
+        << testing::PrintToString(expected);
   }
   // The unlock works in every case: the agent reads its input's end and exits.
   bridge::stop_agent();
@@ -118,7 +120,8 @@ TEST_P(ReaderGarbage, SkipsOrEndsAndTheAgentStillStops) {
   EXPECT_TRUE(rel::eventually([&] {
     auto keys = page.keys();
     return !keys.empty() && keys.back() == marker;
-  }));
+  })) << "the marker did not reach the page: "
+      << testing::PrintToString(page.keys());
   std::vector<KeyPair> keys = page.keys();
   if (!keys.empty() && keys.back() == marker) keys.pop_back();
   EXPECT_EQ(keys, expected);

@@ -51,6 +51,10 @@ simdesk::DeskState Desk::state() const {
   return simdesk::load_state(dir_);
 }
 
+std::string Desk::describe() const {
+  return nlohmann::json(state()).dump();
+}
+
 bool Desk::restored() const {
   simdesk::DeskState now = state();
   if ((now.execution_state & 0x3) != 0) return false;
@@ -77,7 +81,7 @@ bool Desk::hooks_listening() const {
 }
 
 bool Desk::wait_hooks() const {
-  return simdesk::wait_hooks(dir_, 30s);
+  return simdesk::wait_hooks(dir_, kPatience);
 }
 
 std::optional<simdesk::Reply> Desk::key(std::uint32_t vk, bool down) const {
@@ -89,6 +93,11 @@ std::optional<simdesk::Reply> Desk::key(std::uint32_t vk, bool down) const {
 
 std::vector<std::string> Desk::delivered() const {
   return simdesk::read_delivered(dir_);
+}
+
+std::optional<simdesk::Outcome> outcome(const std::optional<simdesk::Reply>& reply) {
+  if (!reply) return std::nullopt;
+  return reply->outcome;
 }
 
 toolkit::AppHandle PageSink::handle() {
@@ -145,7 +154,7 @@ bridge::StartOutcome lock(const std::function<bridge::NativePath()>& locate) {
   auto told = std::make_shared<std::promise<bridge::StartOutcome>>();
   std::future<bridge::StartOutcome> outcome = told->get_future();
   bridge::start_agent_with(locate, [told](const bridge::StartOutcome& o) { told->set_value(o); });
-  if (outcome.wait_for(60s) != std::future_status::ready) return {false, "(no outcome)"};
+  if (outcome.wait_for(kPatience) != std::future_status::ready) return {false, "(no outcome)"};
   return outcome.get();
 }
 
@@ -167,8 +176,11 @@ std::size_t child_processes() {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // One line. Read through the stream, a process that exits meanwhile fails the read (ESRCH)
+    // instead of throwing, as reading the buffer directly would.
     std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
     // pid (comm) state ppid ...: the command name may hold blanks, so read after its ")".
     std::size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;

@@ -18,9 +18,11 @@
 
 #include "bridge/agent_control.h"
 #include "bridge/key_forwarding.h"
+#include "reply_print.h"
 #include "simdesk/event.h"
 #include "simdesk/protocol.h"
 #include "simdesk/state.h"
+#include "support/report_print.h"
 #include "toolkit/app_handle.h"
 
 namespace rel {
@@ -28,8 +30,12 @@ namespace rel {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a wait may last before the test gives up on it: far beyond what a loaded two-core
+// machine needs, so that only a hang reaches it.
+inline constexpr std::chrono::milliseconds kPatience = 60s;
+
 // Polls until done() holds or the time is up; answers the last result.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s);
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
 
 // A stand-in desktop in a fresh temporary folder, named by SPARVEL_SIMDESK for this process and
 // every agent it starts, set to the clean state with empty logs; removed at the end.
@@ -42,6 +48,7 @@ class Desk {
 
   const fs::path& dir() const { return dir_; }
   simdesk::DeskState state() const;
+  std::string describe() const;  // the state as JSON, for a failing assertion
   // The clean state again, except the lasting execution state, which asks for nothing.
   bool restored() const;
   // Power button, sleep button and lid at 0 for AC and DC, as during a lock.
@@ -56,6 +63,9 @@ class Desk {
   fs::path dir_;
   simdesk::DeskState clean_;
 };
+
+// A reply's outcome; nullopt when the desktop gave no answer.
+std::optional<simdesk::Outcome> outcome(const std::optional<simdesk::Reply>& reply);
 
 // The page: every event the bridge emits, in order. hold() makes the next "hook-key" emission
 // wait until release(), so pairs pile up in the bridge's queue.
@@ -98,7 +108,7 @@ std::string describe(const Holdings& h);
 std::size_t rss_kib(pid_t pid);
 
 // A process that has exited: its exit status; nullopt when it has not within the limit.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit = 30s);
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit = kPatience);
 
 void set_env(const char* name, const std::string& value);
 void unset_env(const char* name);

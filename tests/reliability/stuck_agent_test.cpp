@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/agent_control.h"
 #include "rel_support.h"
@@ -23,11 +24,15 @@ pid_t recorded_agent() {
   return agent->has_value() ? static_cast<pid_t>((*agent)->process.get()) : -1;
 }
 
-bool page_got(rel::PageSink& page, KeyPair key) {
-  return rel::eventually([&] {
-    auto keys = page.keys();
-    return !keys.empty() && keys.back() == key;
-  });
+testing::AssertionResult page_got(rel::PageSink& page, KeyPair key) {
+  if (rel::eventually([&] {
+        auto keys = page.keys();
+        return !keys.empty() && keys.back() == key;
+      })) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the page got " << testing::PrintToString(page.keys())
+                                     << ", the last not " << testing::PrintToString(key);
 }
 
 TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
@@ -45,23 +50,22 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
     bridge::stop_agent();
     stopped = true;
   });
-  ASSERT_TRUE(rel::eventually([] { return recorded_agent() == -1; }));
+  ASSERT_TRUE(rel::eventually([] { return recorded_agent() == -1; }))
+      << "the stop never took the record of agent " << recorded_agent();
   std::this_thread::sleep_for(1s);
   EXPECT_FALSE(stopped) << "the stop returned although the agent has not exited";
 
   // Its keys are still swallowed and still reach the page through the reader and the forwarder.
   for (std::uint32_t vk : {65u, 66u, 67u}) {
-    auto reply = desk.key(vk);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->outcome, simdesk::Outcome::swallowed);
+    EXPECT_EQ(rel::outcome(desk.key(vk)), simdesk::Outcome::swallowed);
     EXPECT_TRUE(page_got(page, {vk, true}));
   }
   EXPECT_TRUE(desk.hooks_listening());
-  EXPECT_TRUE(desk.delivered().empty());
+  EXPECT_EQ(desk.delivered(), std::vector<std::string>{});
 
   // A second stop (the page's unlock after a session lock) finds nothing and returns at once.
   auto second = std::async(std::launch::async, [] { bridge::stop_agent(); });
-  EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(second.wait_for(rel::kPatience), std::future_status::ready) << "the second stop waits";
 
   // A lock now waits for the stuck agent instead of starting another beside it.
   rel::unset_env("REL_FAKE_STUCK");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "message_loop.h"
+#include "reply_print.h"
 #include "simdesk/client.h"
 #include "simdesk/logs.h"
 #include "simdesk/paths.h"

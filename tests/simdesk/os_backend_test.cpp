@@ -14,6 +14,7 @@
 #include "agent/input_hooks.h"
 #include "agent/os.h"
 #include "agent/session_watch.h"
+#include "reply_print.h"
 #include "simdesk/client.h"
 #include "simdesk/logs.h"
 #include "simdesk/paths.h"

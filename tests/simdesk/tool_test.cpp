@@ -3,12 +3,14 @@
 // waits time out, and an agent killed during a lock leaves the desktop as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -149,16 +151,40 @@ TEST_F(SimdeskTool, WaitsEndWithTimedOutOrAsSoonAsTheyAreMet) {
 }
 
 #ifdef SPARVEL_HOOK_PATH
+// Reads fd until a line equal to `line` has come; false at the end of the output or after a
+// minute, far beyond what a loaded machine needs.
+bool read_until_line(int fd, const std::string& line) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string seen;
+  for (;;) {
+    for (std::size_t end; (end = seen.find('\n')) != std::string::npos; seen.erase(0, end + 1)) {
+      if (seen.compare(0, end, line) == 0) return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    std::array<char, 4096> buffer;
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) return false;
+    seen.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
 // The agent is killed in the middle of a lock: nobody restores anything, as on Windows, and the
 // tool goes on working with the socket the agent left behind.
 TEST_F(SimdeskTool, AgentKilledDuringALockLeavesTheDesktopAsItWas) {
   int input[2];
+  int output[2];
   ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_addclose(&actions, input[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
   ::setenv("SPARVEL_SIMDESK", dir_.path().c_str(), 1);
   ::unsetenv("SPARVEL_DIAG");
   char* argv[] = {const_cast<char*>(SPARVEL_HOOK_PATH), nullptr};
@@ -166,13 +192,14 @@ TEST_F(SimdeskTool, AgentKilledDuringALockLeavesTheDesktopAsItWas) {
   ASSERT_EQ(posix_spawn(&agent, SPARVEL_HOOK_PATH, &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
-  ASSERT_EQ(tool("wait-hooks 10").code, 0);
+  ::close(output[1]);
+  // "ready" comes once everything is changed, the cursor clipped last.
+  EXPECT_TRUE(read_until_line(output[0], R"({"event":"ready"})")) << "the agent said no \"ready\"";
   EXPECT_EQ(tool("key 65 down").out, "swallowed\n");
-  // "ready" comes after the cursor is clipped; without reading the agent's output, wait for it.
-  for (int i = 0; i < 500 && show()["cursor"]["clip"].is_null(); ++i) ::usleep(10000);
   ::kill(agent, SIGKILL);
   ::waitpid(agent, nullptr, 0);
   ::close(input[1]);
+  ::close(output[0]);
   json state = show();
   EXPECT_EQ(state["power"]["schemes"][0]["settings"]["lid"], json::parse(R"({"ac":0,"dc":0})"));
   EXPECT_EQ(state["cursor"]["clip"],

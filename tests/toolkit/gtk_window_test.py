@@ -95,9 +95,9 @@ def test_events(probe):
     check(event and event["event"] == "probe-other", f"after unlisten only the other event: {event}")
 
 
-def menu_line(probe, instruction):
+def menu_line(probe, instruction, answer="MENU "):
     probe.send(instruction)
-    return probe.wait_line(lambda l: l.startswith("MENU "))
+    return probe.wait_line(lambda l: l.startswith(answer))
 
 
 def test_menu(probe):
@@ -122,7 +122,10 @@ def test_menu_click(probe, win):
     _, left, top = at.split()
     x("xdotool", "windowactivate", "--sync", win)
     x("xdotool", "mousemove", "--window", win, left, top, "click", "1")
-    time.sleep(0.5)
+    # The keys go to the menu only once it shows and holds the keyboard.
+    if not check(wait_until(lambda: menu_line(probe, "menu-open Help", "OPEN ") == "OPEN 1"),
+                 "a click opens the Help menu"):
+        return
     x("xdotool", "key", "Down", "Return")
     event = probe.wait_line(lambda l: l.startswith("MENU-EVENT"))
     check(event == "MENU-EVENT how_to_use main-thread=1", f"a real click on the menu: {event}")

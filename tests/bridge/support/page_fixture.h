@@ -39,11 +39,14 @@ inline std::optional<std::intptr_t> recorded_process() {
 inline std::vector<bridge::KeyPair> keys_after_drain() {
   static std::uint32_t next_marker = 900000;
   const bridge::KeyPair marker{++next_marker, true};
-  EXPECT_TRUE(eventually([&] { return bridge::HOOK_KEY_TX->get()->try_send(marker); }));
+  EXPECT_TRUE(eventually([&] { return bridge::HOOK_KEY_TX->get()->try_send(marker); }))
+      << "the key queue stayed full";
   EXPECT_TRUE(eventually([&] {
     std::vector<bridge::KeyPair> keys = page().keys();
     return !keys.empty() && keys.back() == marker;
-  }));
+  })) << "the marker "
+      << testing::PrintToString(marker)
+      << " did not reach the page: " << testing::PrintToString(page().keys());
   std::vector<bridge::KeyPair> keys = page().keys();
   if (!keys.empty()) keys.pop_back();
   return keys;

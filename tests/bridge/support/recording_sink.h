@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/key_forwarding.h"
+#include "support/report_print.h"
 #include "toolkit/app_handle.h"
 
 namespace bridge_test {

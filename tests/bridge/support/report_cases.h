@@ -2,10 +2,12 @@
 // bridge. Shared by the line interpretation test and the test that sends them through a pipe.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bridge/report_reader.h"
+#include "support/report_print.h"
 
 namespace bridge_test {
 
@@ -14,6 +16,10 @@ struct ReportCase {
   std::string line;
   bridge::Report expected;
 };
+
+inline void PrintTo(const ReportCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 inline std::string nested_key_line(int extra_levels) {
   return R"({"event":"key","vk":9,"x":)" + std::string(extra_levels, '[') +

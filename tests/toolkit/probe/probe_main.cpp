@@ -6,6 +6,7 @@
 //   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
 //   where LABEL              print "AT x y", the centre of a menu-bar item in window coordinates
+//   menu-open LABEL          print "OPEN 1" while that menu-bar item's menu shows, else "OPEN 0"
 //   load URI                 ask the web view itself to load URI
 //   go-back                  ask the web view itself to go back, as its context menu's Back does
 //   close                    close the window "main"
@@ -261,6 +262,11 @@ void run_instruction(Probe& probe, const std::string& line) {
                                        gtk_widget_get_allocated_height(widget) / 2, &x, &y);
     }
     say("AT " + std::to_string(x) + " " + std::to_string(y));
+  } else if (verb == "menu-open") {
+    GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
+    GtkMenuItem* item = bar ? find_item(bar, rest) : nullptr;
+    GtkWidget* menu = item ? gtk_menu_item_get_submenu(item) : nullptr;
+    say(std::string("OPEN ") + (menu && gtk_widget_get_mapped(menu) ? "1" : "0"));
   } else if (verb == "load") {
     webkit_web_view_load_uri(toolkit::gtk::native_web_view(probe.window), rest.c_str());
   } else if (verb == "go-back") {
