@@ -9,7 +9,7 @@ import { eventually, throughout, waitFor } from './lib/wait.mjs';
 import { assertLocked, assertUntouched } from './lib/desk_state.mjs';
 import { paths } from './lib/paths.mjs';
 import {
-  assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, screenOf,
+  assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, lockFromStart, screenOf,
 } from './lib/checks.mjs';
 
 // A copy of the driven sparvel in a folder of its own, where no agent lies beside it.
@@ -64,10 +64,7 @@ scenario('an agent killed during a lock brings the page back to idle; the next l
   async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
-  await closeHelp(app);
-  await enterLock(app);
-  await eventually(async () => assertLocked(await desktop.deskState(), before));
-  const [killed] = app.agents();
+  const killed = await lockFromStart(app, desktop, before);
   process.kill(killed.pid, 'SIGKILL');
 
   // Nobody touches the window: the page leaves the lock by itself.

@@ -7,7 +7,7 @@ import { delay, eventually, throughout, waitFor } from './lib/wait.mjs';
 import { assertLocked, assertRestored, assertUntouched } from './lib/desk_state.mjs';
 import {
   WINDOW, assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, fillPercent,
-  screenOf,
+  lockFromStart, screenOf,
 } from './lib/checks.mjs';
 
 // Drags the bottom right corner of the window's frame by (dx, dy) with the left button, in steps
@@ -139,10 +139,7 @@ scenario('holding a mouse button on the locked window ends the lock; a short hol
 
 // A lock ended by a session lock; answers the agent that ran.
 async function lockThenSessionLock(app, desktop, before) {
-  await closeHelp(app);
-  await enterLock(app);
-  await eventually(async () => assertLocked(await desktop.deskState(), before));
-  const [agent] = app.agents();
+  const agent = await lockFromStart(app, desktop, before);
   assert.match(await desktop.desk('session', 'lock'), /window/);
   await eventually(() => assertUnlocked(app));
   return agent;
@@ -287,10 +284,7 @@ scenario('closing the window during a lock exits with 0 and the agent restores e
   async ({ desktop, launch }) => {
   const before = await desktop.deskState();
   const app = await launch();
-  await closeHelp(app);
-  await enterLock(app);
-  await eventually(async () => assertLocked(await desktop.deskState(), before));
-  const [agent] = app.agents();
+  const agent = await lockFromStart(app, desktop, before);
   assert.deepEqual(await closeAndWaitForExit(app), { code: 0 });
   await waitFor('the agent to end by itself', () => !isAlive(agent.pid));
   assertRestored(await desktop.deskState(), before);

@@ -1,5 +1,6 @@
 // Reading the page and the window the way the scenarios need them, with the assertions they share.
 import assert from 'node:assert/strict';
+import { assertLocked } from './desk_state.mjs';
 import { SCREEN } from './desktop.mjs';
 import { eventually, waitFor } from './wait.mjs';
 
@@ -65,6 +66,15 @@ export async function enterLock(app) {
     await assertFullScreenWithoutMenu(app);
     assert.equal(app.agents().length, 1, 'one agent runs');
   });
+}
+
+// From a fresh start with the help showing: the help closed, the lock entered and seen on the
+// desktop (`before` is the desktop before it); answers the agent that blocks.
+export async function lockFromStart(app, desktop, before) {
+  await closeHelp(app);
+  await enterLock(app);
+  await eventually(async () => assertLocked(await desktop.deskState(), before));
+  return app.agents()[0];
 }
 
 // The end of a lock: the idle screen in the normal window, and no agent.
