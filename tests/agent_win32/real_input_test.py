@@ -22,12 +22,12 @@ import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_collector import LineCollector  # noqa: E402
 from wine_private import PrivatePrefix  # noqa: E402
 
 SKIP = 77
@@ -37,40 +37,6 @@ START_TIMEOUT = 60.0  # Wine's first window in a fresh prefix can take a while o
 HELD = 1.5  # seconds; far enough above the agent's 500 ms that a loaded machine keeps it above
 MARKER_REPORT = '{"down":false,"event":"key","vk":90}'  # the agent's report of "z" released
 ARGS = None
-
-
-class LineCollector:
-    """Collects the lines a process writes, on a thread of its own."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self.cond = threading.Condition()
-        self.thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
-        self.thread.start()
-
-    def _run(self, stream):
-        for raw in stream:
-            with self.cond:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-                self.cond.notify_all()
-
-    def mark(self):
-        with self.cond:
-            return len(self.lines)
-
-    def since(self, mark):
-        with self.cond:
-            return list(self.lines[mark:])
-
-    def wait_for(self, line, timeout=START_TIMEOUT, mark=0):
-        deadline = time.monotonic() + timeout
-        with self.cond:
-            while line not in self.lines[mark:]:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return False
-                self.cond.wait(left)
-            return True
 
 
 def xdotool(*arguments):
@@ -118,7 +84,7 @@ class AgentRun:
         self.process = subprocess.Popen(prefix.command(ARGS.agent), env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
-        self.output = LineCollector(self.process.stdout)
+        self.output = LineCollector(self.process.stdout, START_TIMEOUT)
 
     def stop(self):
         self.process.stdin.write(b'{"cmd":"stop"}\n')
@@ -151,7 +117,7 @@ class RealInput(unittest.TestCase):
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                       stderr=subprocess.DEVNULL)
         cls.addClassCleanup(cls.end_window)
-        cls.seen = LineCollector(cls.window.stdout)
+        cls.seen = LineCollector(cls.window.stdout, START_TIMEOUT)
         if not cls.seen.wait_for("window ready"):
             raise RuntimeError("the test window did not start")
         # No window manager: keyboard focus follows the pointer, so put it on the window and type

@@ -13,11 +13,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from line_collector import LineCollector  # noqa: E402
 from wine_private import PrivatePrefix  # noqa: E402
 
 TIMEOUT = 120.0  # a bound for a hung agent only; a loaded machine can start Wine slowly
@@ -35,32 +35,6 @@ CASES = [
     ("file", b'{"cmd":"stop"}\n'),
     ("file", b""),
 ]
-
-
-class Lines:
-    """The lines a process writes, collected on a thread of their own."""
-
-    def __init__(self, stream):
-        self.lines = []
-        self.ended = False
-        self.cond = threading.Condition()
-        self.thread = threading.Thread(target=self._run, args=(stream,), daemon=True)
-        self.thread.start()
-
-    def _run(self, stream):
-        for raw in stream:
-            with self.cond:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-                self.cond.notify_all()
-        with self.cond:
-            self.ended = True
-            self.cond.notify_all()
-
-    def wait_for(self, line):
-        """The lines so far, once line is among them or the output has ended."""
-        with self.cond:
-            self.cond.wait_for(lambda: line in self.lines or self.ended, timeout=TIMEOUT)
-            return list(self.lines)
 
 
 class UnixStdin(unittest.TestCase):
@@ -81,7 +55,7 @@ class UnixStdin(unittest.TestCase):
         process = subprocess.Popen(self.prefix.command(ARGS.agent), env=env, stdin=stdin,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.addCleanup(self.end, process)
-        return process, Lines(process.stdout)
+        return process, LineCollector(process.stdout, TIMEOUT)
 
     @staticmethod
     def end(process):
@@ -94,7 +68,7 @@ class UnixStdin(unittest.TestCase):
 
     def run_on_pipe(self, data):
         process, lines = self.start(subprocess.PIPE)
-        self.assertIn(READY, lines.wait_for(READY))
+        self.assertTrue(lines.wait_for(READY), lines.since(0))
         process.stdin.write(data)
         process.stdin.close()
         return process, lines
@@ -112,7 +86,7 @@ class UnixStdin(unittest.TestCase):
         finally:
             os.close(reader)
         try:
-            self.assertIn(READY, lines.wait_for(READY))
+            self.assertTrue(lines.wait_for(READY), lines.since(0))
             os.write(writer, data)
         finally:
             os.close(writer)
@@ -133,9 +107,9 @@ class UnixStdin(unittest.TestCase):
                 try:
                     code = process.wait(timeout=TIMEOUT)
                 except subprocess.TimeoutExpired:
-                    self.fail(f"still running at the end of its input; wrote {lines.lines}")
+                    self.fail(f"still running at the end of its input; wrote {lines.since(0)}")
                 lines.thread.join(timeout=TIMEOUT)
-                self.assertEqual((code, lines.lines), (0, [READY, BYE]))
+                self.assertEqual((code, lines.since(0)), (0, [READY, BYE]))
 
 
 def main():
