@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -77,13 +78,6 @@ std::optional<SavedMute> mute_from(const json& in) {
   return SavedMute{*endpoint, muted->get<bool>()};
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string guid_text(const os::Guid& g) {
@@ -99,17 +93,17 @@ std::optional<os::Guid> guid_from_text(std::string_view text) {
   constexpr std::string_view kForm = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
   if (text.size() != kForm.size()) return std::nullopt;
   std::array<std::uint8_t, 16> bytes{};
-  std::size_t nibble = 0;
+  std::size_t next = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
     if (kForm[i] != 'X') {
-      if (c != kForm[i]) return std::nullopt;
+      if (text[i] != kForm[i]) return std::nullopt;
       continue;
     }
-    const int digit = hex_digit(c);
-    if (digit < 0) return std::nullopt;
-    bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] << 4 | digit);
-    ++nibble;
+    // Every run of digits in the form is whole bytes: read two at a time.
+    const char* pair = text.data() + i;
+    const auto [end, error] = std::from_chars(pair, pair + 2, bytes[next++], 16);
+    if (error != std::errc{} || end != pair + 2) return std::nullopt;
+    ++i;
   }
   os::Guid guid{};
   guid.data1 = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
