@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/agent_outcome.h"
+#include "bridge/agent_stop.h"
 #include "bridge/report_reader.h"
 #include "common/fatal.h"
 #include "common/thread_spawn.h"
@@ -23,9 +24,19 @@ void ExitingAgents::remove() {
   changed_.notify_all();
 }
 
+bool ExitingAgents::none() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return count_ == 0;
+}
+
 void ExitingAgents::wait_until_none() {
   std::unique_lock<std::mutex> hold(mutex_);
   changed_.wait(hold, [this] { return count_ == 0; });
+}
+
+bool ExitingAgents::wait_until_none_for(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  return changed_.wait_for(hold, limit, [this] { return count_ == 0; });
 }
 
 NativePath agent_path() {
@@ -41,19 +52,32 @@ void start_agent(StartDone done) {
 
 namespace {
 
-// Starts and records an agent unless one is recorded; answers the life of the recorded agent, or
-// null when the creation failed (failure then says why).
-std::shared_ptr<AgentLife> start_or_find(const std::function<NativePath()>& locate,
-                                         std::string& failure, bool& started) {
-  // The lock is held from the check to the stored record, so a stop on another thread never
-  // finds a half-started agent; a fatal error on the way marks it broken.
+constexpr const char* kNotStarted = "the agent could not be started";
+constexpr const char* kClosing = "the program is closing";
+
+// What start_or_find found: the life of the recorded agent, and whether this call started it;
+// or no life and the cause why none could be started (failure then has the details).
+struct Found {
+  std::shared_ptr<AgentLife> life;
+  bool started = false;
+  const char* cause = kNotStarted;
+};
+
+// Starts and records an agent, with AGENT's lock held from the check to the stored record, so
+// a stop on another thread never finds a half-started agent; a fatal error on the way marks
+// the lock broken. nullopt: an agent of ours is still exiting, so none may start yet.
+std::optional<Found> try_start(const std::function<NativePath()>& locate, AgentLimits limits,
+                               std::string& failure) {
   auto agent = AGENT->lock();
-  if (agent->has_value()) return (*agent)->life;
+  if (agent->has_value()) return Found{(*agent)->life, false};
+  if (CLOSING.load()) return Found{nullptr, false, kClosing};
+  // Only a stop takes an agent out of AGENT, under this lock: while it is held with AGENT
+  // empty, the exiting agents can only become fewer.
+  if (!EXITING_AGENTS->none()) return std::nullopt;
   NativePath path = locate();
-  EXITING_AGENTS->wait_until_none();
 
   std::optional<SpawnedProcess> spawned = spawn_piped(path, &failure);
-  if (!spawned) return nullptr;
+  if (!spawned) return Found{};
   if (!spawned->input) common::fatal("stdin piped");
   if (!spawned->output) common::fatal("stdout piped");
 
@@ -64,25 +88,33 @@ std::shared_ptr<AgentLife> start_or_find(const std::function<NativePath()>& loca
   common::spawn_detached([output, life] { read_agent_output(std::move(*output), life); });
 
   agent->emplace(AgentRecord{std::move(spawned->process), std::move(spawned->primary_thread),
-                             std::move(spawned->input), life});
-  started = true;
-  return life;
+                             std::move(spawned->input), life, std::move(path), limits.stop});
+  return Found{life, true};
+}
+
+// The wait for exiting agents happens without AGENT's lock, so that stops and readers are
+// never held up by a start.
+Found start_or_find(const std::function<NativePath()>& locate, AgentLimits limits,
+                    std::string& failure) {
+  for (;;) {
+    if (std::optional<Found> found = try_start(locate, limits, failure)) return *found;
+    EXITING_AGENTS->wait_until_none();
+  }
 }
 
 }  // namespace
 
 void start_agent_with(const std::function<NativePath()>& locate, StartDone done,
-                      std::chrono::milliseconds ready_limit) {
+                      AgentLimits limits) {
   std::string failure;
-  bool started = false;
-  std::shared_ptr<AgentLife> life = start_or_find(locate, failure, started);
-  if (!life) {
-    report_failed_start("the agent could not be started", failure);
-    if (done) done(StartOutcome{false, "the agent could not be started"});
+  Found found = start_or_find(locate, limits, failure);
+  if (!found.life) {
+    if (found.cause == kNotStarted) report_failed_start(found.cause, failure);
+    if (done) done(StartOutcome{false, found.cause});
     return;
   }
-  if (started) watch_for_ready(life, ready_limit);
-  life->when_settled(std::move(done));
+  if (found.started) watch_for_ready(found.life, limits.ready);
+  found.life->when_settled(std::move(done));
 }
 
 namespace {
@@ -108,38 +140,37 @@ class ExitTicket {
 // Takes the record out of AGENT (only life's agent, when life is given), holding the lock for
 // that alone; an agent taken out counts as exiting until its ticket is released.
 std::optional<AgentRecord> take_agent(ExitTicket& ticket, const AgentLife* life) {
-  auto agent = AGENT->lock();
-  if (!agent->has_value()) return std::nullopt;
-  if (life != nullptr && (*agent)->life.get() != life) return std::nullopt;
-  ticket.take();
-  (*agent)->life->ask_stop();
-  std::optional<AgentRecord> record(std::move(*agent));
-  agent->reset();
+  std::optional<AgentRecord> record;
+  {
+    auto agent = AGENT->lock();
+    if (!agent->has_value()) return std::nullopt;
+    if (life != nullptr && (*agent)->life.get() != life) return std::nullopt;
+    ticket.take();
+    (*agent)->life->ask_stop();
+    record.emplace(std::move(**agent));
+    agent->reset();
+  }
+  // Outside the lock, as the lock's waiters are told here: a lock ended before "ready" fails.
+  record->life->refuse_pending_start();
   return record;
-}
-
-void stop_taken(std::optional<AgentRecord>& record) {
-  write_all(record->input, kStopLine);
-  record->input.reset();
-  if (check_exit(record->process) == ExitCheck::running) wait_for_exit(record->process);
-  // The record's destruction closes the process and primary-thread handles; the ticket is
-  // released after that, once the agent is known to have exited.
-  record.reset();
 }
 
 }  // namespace
 
 void stop_agent() {
   ExitTicket ticket;
-  std::optional<AgentRecord> record = take_agent(ticket, nullptr);
-  if (record) stop_taken(record);
+  // The ticket is released after the record's handles are closed, once the agent is known to
+  // have exited.
+  if (std::optional<AgentRecord> record = take_agent(ticket, nullptr)) {
+    stop_taken_agent(std::move(*record));
+  }
 }
 
 bool stop_agent_of(const std::shared_ptr<AgentLife>& life) {
   ExitTicket ticket;
   std::optional<AgentRecord> record = take_agent(ticket, life.get());
   if (!record) return false;
-  stop_taken(record);
+  stop_taken_agent(std::move(*record));
   return true;
 }
 
@@ -151,8 +182,16 @@ bool take_ended_agent(const std::shared_ptr<AgentLife>& life, const std::functio
   if (!record) return false;
   taken();
   // Its output has ended, yet it may still run: the stop line and the closed input end it.
-  stop_taken(record);
+  stop_taken_agent(std::move(*record));
   return true;
+}
+
+void stop_agents_at_exit() {
+  CLOSING.store(true);
+  stop_agent();
+  // Each stop is bounded by its limit twice over (the agent, then the start that puts its
+  // settings back), plus the waits after an end by force.
+  EXITING_AGENTS->wait_until_none_for(4 * kStopLimit);
 }
 
 }  // namespace bridge

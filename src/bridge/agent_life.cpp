@@ -18,11 +18,12 @@ void AgentLife::when_settled(StartDone done) {
   done(outcome);
 }
 
-bool AgentLife::settle(const StartOutcome& outcome) {
+bool AgentLife::settle(StartOutcome outcome) {
   std::vector<StartDone> waiting;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (outcome_) return false;
+    if (outcome.ready && stop_asked_) outcome = StartOutcome{false, kStoppedBeforeReady};
     outcome_ = outcome;
     waiting.swap(waiting_);
   }
@@ -45,6 +46,10 @@ bool AgentLife::wait_settled(std::chrono::milliseconds limit) const {
 void AgentLife::ask_stop() {
   std::lock_guard<std::mutex> hold(mutex_);
   stop_asked_ = true;
+}
+
+void AgentLife::refuse_pending_start() {
+  settle(StartOutcome{false, kStoppedBeforeReady});
 }
 
 bool AgentLife::stop_asked() const {

@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kNotReadyInTime = "the agent was not ready in time";
 constexpr const char* kEndedBeforeReady = "the agent ended before it was ready";
 constexpr const char* kUnreadableBeforeReady = "the agent's output could not be read";
-constexpr const char* kStoppedBeforeReady = "the lock was ended before the agent was ready";
 
 // Settles life as failed; only the call that settles it reports.
 void fail_start(AgentLife& life, const std::string& cause, const std::string& detail = {}) {

@@ -1,8 +1,9 @@
 // The process seam of the bridge: start the agent with piped standard input and output and the
-// inherited standard error, write to it, wait for it. process_posix.cpp and process_win32.cpp
+// inherited standard error, write to it, wait for it, end it by force. process_posix.cpp and process_win32.cpp
 // implement it; the build links exactly one.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -104,6 +105,14 @@ ExitCheck check_exit(const ProcessHandle& process) noexcept;
 
 // Waits without a time limit for the process to exit; failures are dropped.
 void wait_for_exit(const ProcessHandle& process) noexcept;
+
+// Waits at most limit for the process to exit; answers whether it has (a failed wait counts as
+// exited, as nothing more can be learnt of it).
+bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept;
+
+// Ends the process at once, without its own clean-up (SIGKILL, TerminateProcess); failures are
+// dropped. Only for a process not yet waited for.
+void end_by_force(const ProcessHandle& process) noexcept;
 
 // Reads the pipe's bytes for a line reader; the pipe stays owned by the caller.
 common::ByteSource pipe_source(const PipeEnd& pipe);

@@ -1,5 +1,5 @@
 // The process seam on Linux: posix_spawn of the agent beside /proc/self/exe, pipes whose ends on
-// our side are close-on-exec, waitpid for the exit. The agent is never signalled.
+// our side are close-on-exec, waitpid for the exit, SIGKILL for an end by force.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "bridge/process.h"
@@ -144,6 +145,22 @@ ExitCheck check_exit(const ProcessHandle& process) noexcept {
 void wait_for_exit(const ProcessHandle& process) noexcept {
   while (::waitpid(static_cast<pid_t>(process.get()), nullptr, 0) < 0 && errno == EINTR) {
   }
+}
+
+bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept {
+  // waitpid has no time limit of its own; a look every few milliseconds costs nothing here.
+  constexpr std::chrono::milliseconds kStep{5};
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (check_exit(process) != ExitCheck::running) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kStep);
+  }
+}
+
+void end_by_force(const ProcessHandle& process) noexcept {
+  // The process has not been waited for, so its id still names it and nothing else.
+  ::kill(static_cast<pid_t>(process.get()), SIGKILL);
 }
 
 common::ByteSource pipe_source(const PipeEnd& pipe) {

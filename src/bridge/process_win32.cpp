@@ -1,6 +1,6 @@
 // The process seam on Windows: CreateProcessW of sparvel-hook.exe beside our own executable, with
 // anonymous pipes for its standard input and output and our standard error inherited;
-// WaitForSingleObject for the exit. TerminateProcess is never used on the agent.
+// WaitForSingleObject for the exit, TerminateProcess for an end by force.
 #ifndef UNICODE
 #define UNICODE
 #endif
@@ -129,6 +129,20 @@ void wait_for_exit(const ProcessHandle& process) noexcept {
   WaitForSingleObject(as_handle(process.get()), INFINITE);
   DWORD exit_code = 0;
   GetExitCodeProcess(as_handle(process.get()), &exit_code);
+}
+
+bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept {
+  const auto count = limit.count() < 0 ? 0 : limit.count();
+  const DWORD wait = count >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(count);
+  if (WaitForSingleObject(as_handle(process.get()), wait) == WAIT_TIMEOUT) return false;
+  DWORD exit_code = 0;
+  GetExitCodeProcess(as_handle(process.get()), &exit_code);
+  return true;
+}
+
+void end_by_force(const ProcessHandle& process) noexcept {
+  constexpr UINT kEndedByForce = 1;
+  TerminateProcess(as_handle(process.get()), kEndedByForce);
 }
 
 common::ByteSource pipe_source(const PipeEnd& pipe) {

@@ -46,8 +46,10 @@ void act_on(const Report& report, const std::shared_ptr<AgentLife>& life) {
   if (const KeyPair* key = std::get_if<KeyPair>(&report)) {
     offer_key(*key);
   } else if (std::holds_alternative<SessionLock>(report)) {
-    // Marked first, so that the end of this agent's output is not taken for an end by itself.
+    // Marked first, so that the end of this agent's output is not taken for an end by itself,
+    // and a lock still waiting for "ready" is refused: the lock has ended.
     life->ask_stop();
+    life->refuse_pending_start();
     // The page hears of it first; the stop waits for the agent's exit, so it runs on its own
     // thread while this one goes on draining the agent's output.
     emit_auto_unlock();

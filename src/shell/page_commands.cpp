@@ -4,28 +4,35 @@
 #include <string_view>
 
 #include "bridge/agent_control.h"
+#include "bridge/command_order.h"
 #include "common/diag_flag.h"
 #include "shell/open_url.h"
 
 namespace shell {
 namespace {
 
-// Answers "ok" only once the agent holds the lock; the answer comes from whichever thread hears
-// of it, so the main loop goes on meanwhile.
+// Both answer later: the bridge does their work on its own worker, in the order asked, so the
+// window goes on while an agent starts, is awaited or stops. lock answers "ok" only once the
+// agent holds the lock, from whichever thread hears of it.
 void lock(toolkit::CommandRequest& request) {
   toolkit::LaterAnswer answer = request.answer_later();
-  bridge::start_agent([answer](const bridge::StartOutcome& outcome) {
-    if (outcome.ready) {
-      answer.resolve("ok");
-    } else {
-      answer.reject(outcome.cause);
-    }
+  bridge::run_in_order([answer] {
+    bridge::start_agent([answer](const bridge::StartOutcome& outcome) {
+      if (outcome.ready) {
+        answer.resolve("ok");
+      } else {
+        answer.reject(outcome.cause);
+      }
+    });
   });
 }
 
 void unlock(toolkit::CommandRequest& request) {
-  bridge::stop_agent();
-  request.resolve(nullptr);
+  toolkit::LaterAnswer answer = request.answer_later();
+  bridge::run_in_order([answer] {
+    bridge::stop_agent();
+    answer.resolve(nullptr);
+  });
 }
 
 void open_url(toolkit::CommandRequest& request) {

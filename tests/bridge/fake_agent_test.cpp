@@ -31,8 +31,8 @@ class FakeAgent : public bridge_test::PageTest {
   }
   // A lock as the page sends it: answered once the agent is ready, or with why not.
   bridge::StartOutcome lock(const FakeAgentDir& agent,
-                            std::chrono::milliseconds ready_limit = bridge::kReadyLimit) {
-    return bridge_test::lock_with([&] { return agent.agent_path(); }, ready_limit);
+                            bridge::AgentLimits limits = {}) {
+    return bridge_test::lock_with([&] { return agent.agent_path(); }, limits);
   }
 };
 
@@ -102,7 +102,7 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
   bridge::StartOutcome outcome;
   {
     bridge_test::StderrCapture capture(log);
-    outcome = lock(agent, c.ready_limit);
+    outcome = lock(agent, {c.ready_limit});
     // An agent that was started has been stopped by the bridge, in the background.
     if (c.starts > 0) {
       EXPECT_TRUE(eventually([&] { return agent.has("exited"); }))

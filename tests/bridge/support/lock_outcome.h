@@ -14,11 +14,11 @@ namespace bridge_test {
 // Starts through the bridge and waits until the start has settled; a start that never settles
 // shows as a failure with the cause "(no outcome)".
 inline bridge::StartOutcome lock_with(const std::function<bridge::NativePath()>& locate,
-                                      std::chrono::milliseconds ready_limit = bridge::kReadyLimit) {
+                                      bridge::AgentLimits limits = {}) {
   auto told = std::make_shared<std::promise<bridge::StartOutcome>>();
   std::future<bridge::StartOutcome> outcome = told->get_future();
   bridge::start_agent_with(
-      locate, [told](const bridge::StartOutcome& o) { told->set_value(o); }, ready_limit);
+      locate, [told](const bridge::StartOutcome& o) { told->set_value(o); }, limits);
   if (outcome.wait_for(kPatience) != std::future_status::ready) return {false, "(no outcome)"};
   return outcome.get();
 }
