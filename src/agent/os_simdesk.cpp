@@ -5,8 +5,10 @@
 #include <signal.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <thread>
 
 #include "agent/input_hooks.h"
 #include "agent/os.h"
@@ -63,6 +65,19 @@ std::optional<Guid> guid_from(const std::string& text) {
 
 bool fault(const char* name) {
   return simdesk::load_state(dir()).faults.contains(name);
+}
+
+// A fault that only the first agent to meet it gets: it is removed as it is taken.
+bool take_fault(const char* name) {
+  bool taken = false;
+  simdesk::update_state(dir(),
+                        [&](simdesk::DeskState& state) { taken = state.faults.erase(name); });
+  return taken;
+}
+
+// Stands for a system call that never comes back: only the end of the process ends the wait.
+[[noreturn]] void hang() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 simdesk::Verdict keyboard_trampoline(std::uint32_t message, std::uint32_t vk) {
@@ -291,6 +306,7 @@ std::int32_t screen_height() {
 }
 
 void clip_cursor(const Rect& rect) {
+  if (take_fault("hang-at-cursor-clip")) hang();
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
     simdesk::clip_cursor(state, simdesk::ClipRect{rect.left, rect.top, rect.right, rect.bottom});
   });

@@ -62,11 +62,12 @@ struct ClipRect {
   friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
-// Failures a test can arrange for the agent's hook-thread set-up, and "hook-thread-allocation":
-// an allocation fails when the hook thread dispatches a message (a session change, for one).
+// Failures a test can arrange for the agent's hook-thread set-up, "hook-thread-allocation": an
+// allocation fails when the hook thread dispatches a message (a session change, for one), and
+// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs).
 inline constexpr const char* kFaultNames[] = {
-    "keyboard-hook",        "mouse-hook", "window-class",          "create-window",
-    "session-notification", "beep-read",  "hook-thread-allocation"};
+    "keyboard-hook",        "mouse-hook", "window-class",           "create-window",
+    "session-notification", "beep-read",  "hook-thread-allocation", "hang-at-cursor-clip"};
 
 struct DeskState {
   std::vector<Scheme> schemes;

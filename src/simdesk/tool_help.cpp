@@ -28,7 +28,9 @@ State
   set fail <what>                   make a set-up call fail: keyboard-hook, mouse-hook, window-class,
                                     create-window, session-notification, beep-read; or
                                     hook-thread-allocation: an allocation fails when the agent's
-                                    hook thread dispatches a message (a session change)
+                                    hook thread dispatches a message (a session change); or
+                                    hang-at-cursor-clip: the next agent's cursor clip never
+                                    returns (it hangs before "ready"; the next one goes through)
   set hotkey-taken <vk>             another program holds hot keys on that key
 
 Input (reaches the agent's hooks while one is installed; otherwise goes straight through)

@@ -197,4 +197,20 @@ TEST_F(RealAgent, LockDuringTheSessionLockStopWaitsForTheFirstAgentToRestoreAndE
   EXPECT_EQ(calls_named("install_keyboard_hook"), 2u);
 }
 
+TEST_F(RealAgent, AgentHungBeforeReadyIsRefusedThenEndedByForceAndEverySettingGoesBack) {
+  ASSERT_EQ(tool("set fail hang-at-cursor-clip").status, 0);
+  // The agent changes every setting and installs its hooks, then hangs in its cursor clip.
+  const bridge::StartOutcome outcome =
+      bridge_test::lock_with(bridge::agent_path, {std::chrono::milliseconds(3000)});
+  EXPECT_FALSE(outcome.ready);
+  EXPECT_EQ(outcome.cause, "the agent was not ready in time");
+  // The refused agent is stopped in the background; it does not end, so it is ended by force
+  // and started once more, which puts back what its journal holds.
+  EXPECT_TRUE(eventually([&] { return !agent_recorded(); }));
+  EXPECT_TRUE(bridge::EXITING_AGENTS->wait_until_none_for(bridge_test::kPatience));
+  EXPECT_TRUE(restored()) << show();
+  EXPECT_EQ(tool("key 65 down").output, "passed (no hook)\n");
+  EXPECT_EQ(calls_named("install_keyboard_hook"), 2u);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
-// An agent that never exits after the stop: the thread that stops it waits, and nothing else
-// breaks. Its report lines still reach the page, other stops return at once, and the stand-in
-// desktop shows the hooks it still holds. A lock in that time waits for it to be gone rather
-// than start a second agent over the first one's settings.
+// An agent that never exits after the stop. Until its stop limit has passed the thread that stops
+// it waits, and nothing else breaks: its report lines still reach the page, other stops return at
+// once, the stand-in desktop shows the hooks it still holds, and a lock in that time waits for it
+// to be gone rather than start a second agent over the first one's settings. Once the limit has
+// passed it is ended by force, and its hooks go with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,12 +36,15 @@ testing::AssertionResult page_got(rel::PageSink& page, KeyPair key) {
                                      << ", the last not " << testing::PrintToString(key);
 }
 
+// No limit runs out while a test looks at what happens during the stop's wait.
+constexpr bridge::AgentLimits kNoLimits{rel::kPatience * 2, rel::kPatience * 2};
+
 TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
   rel::set_env("REL_FAKE_STUCK", "1");
   const std::string fake = rel::sibling_program("rel_fake_agent").string();
-  bridge::start_agent_with([&] { return fake; });
+  bridge::start_agent_with([&] { return fake; }, {}, kNoLimits);
   ASSERT_TRUE(desk.wait_hooks());
   const pid_t stuck = recorded_agent();
   ASSERT_GT(stuck, 0);
@@ -71,7 +75,7 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   rel::unset_env("REL_FAKE_STUCK");
   std::atomic<bool> locked{false};
   std::thread locker([&] {
-    bridge::start_agent_with([&] { return fake; });
+    bridge::start_agent_with([&] { return fake; }, {}, kNoLimits);
     locked = true;
   });
   std::this_thread::sleep_for(1s);
@@ -89,6 +93,28 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   EXPECT_NE(recorded_agent(), stuck);
   bridge::stop_agent();
   EXPECT_EQ(recorded_agent(), -1);
+}
+
+TEST(StuckAgent, IsEndedByForceOnceItsStopLimitHasPassedAndItsHooksGoWithIt) {
+  rel::Desk desk;
+  rel::set_env("REL_FAKE_STUCK", "1");
+  const std::string fake = rel::sibling_program("rel_fake_agent").string();
+  bridge::start_agent_with([&] { return fake; }, {}, {rel::kPatience * 2, 2s});
+  ASSERT_TRUE(desk.wait_hooks());
+  const pid_t stuck = recorded_agent();
+  ASSERT_EQ(rel::outcome(desk.key(65)), simdesk::Outcome::swallowed);
+
+  // The start that puts the settings back inherits the same fault and is ended by force too;
+  // then the stop returns.
+  bridge::stop_agent();
+  EXPECT_EQ(recorded_agent(), -1);
+  EXPECT_EQ(::kill(stuck, 0), -1) << "agent " << stuck << " still exists";
+  EXPECT_FALSE(desk.hooks_listening());
+  const std::optional<simdesk::Reply> after = desk.key(66);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->outcome, simdesk::Outcome::passed);
+  EXPECT_FALSE(after->hooked) << "a hook still saw the key";
+  EXPECT_EQ(rel::holdings().children, 0u) << "an agent is left behind";
 }
 
 }  // namespace
