@@ -1,15 +1,16 @@
 // A lock shows only while an agent blocks input: with no agent to start the page stays idle in
 // its window, and an agent that is killed during a lock takes the locked screen with it.
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { scenario, press } from './lib/scenario.mjs';
 import { isAlive } from './lib/processes.mjs';
 import { eventually, throughout, waitFor } from './lib/wait.mjs';
-import { assertLocked, assertUntouched } from './lib/desk_state.mjs';
+import { assertLocked, assertSettingsRestored, assertUntouched } from './lib/desk_state.mjs';
 import { paths } from './lib/paths.mjs';
 import {
-  assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, lockFromStart, screenOf,
+  assertCentred, assertUnlocked, assertWindowed, closeHelp, driverLog, enterLock, lockFromStart,
+  screenOf,
 } from './lib/checks.mjs';
 
 // A copy of the driven sparvel in a folder of its own, where no agent lies beside it.
@@ -21,21 +22,6 @@ function sparvelAlone(desktop) {
   chmodSync(program, 0o755);
   return program;
 }
-
-// What a killed agent leaves changed and the next agent puts back. ShowCursor's counter is not
-// among them: the stand-in keeps it past the agent's end, where Windows drops it with the thread.
-function assertSettingsRestored(state, before) {
-  assert.deepEqual(state.power, before.power, 'the power and sleep buttons and the lid');
-  assert.equal(state.beep, before.beep, 'the system beep');
-  assert.deepEqual(state.audio, before.audio, 'the System Sounds mute');
-  assert.equal(state.cursor.clip, null, 'the cursor is free');
-  assert.equal(state.execution_state & 0x3, 0, 'the system may sleep again');
-}
-
-const driverLog = (desktop) => {
-  const file = join(desktop.dirs.logs, 'sparvel-and-driver.log');
-  return existsSync(file) ? readFileSync(file, 'utf8') : '';
-};
 
 scenario('with no agent beside sparvel, Enter leaves the page idle and the window as it was',
   async ({ desktop, launch }) => {

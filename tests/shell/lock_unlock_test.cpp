@@ -1,6 +1,8 @@
 // lock and unlock through the router with the real agent beside this program, on a temporary
 // stand-in desktop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,19 +64,46 @@ nlohmann::json settings() {
   return state;
 }
 
-// Routes the command and waits for its answer, which lock gives from another thread.
-toolkit::Answer route(const std::string& name) {
+constexpr std::chrono::seconds kPatience{60};
+
+// Routes the command as the window's thread does; the answer comes later, from another thread.
+std::future<toolkit::Answer> send(const std::string& name) {
   auto answered = std::make_shared<std::promise<toolkit::Answer>>();
   std::future<toolkit::Answer> answer = answered->get_future();
   toolkit::CommandRequest request(
       name, toolkit::Payload{}, toolkit::AppHandle([](const std::string&, const std::string&) {}),
       toolkit::Window(), [answered](toolkit::Answer a) { answered->set_value(std::move(a)); });
   EXPECT_TRUE(shell::route_page_command(request));
-  if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+  return answer;
+}
+
+toolkit::Answer answer_of(std::future<toolkit::Answer>& answer) {
+  if (answer.wait_for(kPatience) != std::future_status::ready) {
     return toolkit::Answer{false, "no answer"};
   }
   return answer.get();
 }
+
+toolkit::Answer route(const std::string& name) {
+  std::future<toolkit::Answer> answer = send(name);
+  return answer_of(answer);
+}
+
+// Holds the desktop's state lock: an agent that reads or changes a setting waits for it, as an
+// agent that is slow to start or to restore would.
+class DesktopHold {
+ public:
+  explicit DesktopHold(const fs::path& desk)
+      : fd_(::open((desk / "state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~DesktopHold() { ::close(fd_); }
+  DesktopHold(const DesktopHold&) = delete;
+  DesktopHold& operator=(const DesktopHold&) = delete;
+
+ private:
+  int fd_;
+};
 
 class LockUnlock : public testing::Test {
  protected:
@@ -117,6 +146,29 @@ TEST_F(LockUnlock, TwoLocksStartOneAgentAndUnlockWaitsForItsRestore) {
 
   EXPECT_EQ(route("unlock").value, nullptr);
   EXPECT_EQ(agent_children(), 0);
+}
+
+// The router hands lock and unlock to the bridge's worker and returns at once: the window's
+// thread never waits for an agent, neither for one that is slow to restore nor, in a lock, for
+// that one to be gone.
+TEST_F(LockUnlock, LockAndUnlockReturnAtOnceWhileAnAgentIsSlowToExit) {
+  const nlohmann::json before = settings();
+  ASSERT_EQ(route("lock").value, "ok");
+  std::future<toolkit::Answer> unlocked, locked;
+  {
+    DesktopHold hold(desk_);  // the agent cannot restore until it is released
+    unlocked = send("unlock");
+    locked = send("lock");
+    EXPECT_EQ(route("is_diag_mode").value, false) << "a command waited behind the agent";
+    EXPECT_EQ(unlocked.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    EXPECT_EQ(locked.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  }
+  EXPECT_EQ(answer_of(unlocked).value, nullptr);
+  EXPECT_EQ(answer_of(locked).value, "ok");
+  EXPECT_EQ(agent_children(), 1);
+  EXPECT_EQ(route("unlock").value, nullptr);
+  EXPECT_EQ(agent_children(), 0);
+  EXPECT_EQ(settings(), before);
 }
 
 }  // namespace

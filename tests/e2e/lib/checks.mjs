@@ -1,5 +1,7 @@
 // Reading the page and the window the way the scenarios need them, with the assertions they share.
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { assertLocked } from './desk_state.mjs';
 import { SCREEN } from './desktop.mjs';
 import { eventually, waitFor } from './wait.mjs';
@@ -82,4 +84,10 @@ export async function assertUnlocked(app) {
   assert.equal(await screenOf(app), 'idle');
   await assertWindowed(app);
   assert.equal(app.agents().length, 0, 'the agent has exited');
+}
+
+// What sparvel and WebKitWebDriver wrote to standard error so far.
+export function driverLog(desktop) {
+  const file = join(desktop.dirs.logs, 'sparvel-and-driver.log');
+  return existsSync(file) ? readFileSync(file, 'utf8') : '';
 }

@@ -53,3 +53,14 @@ export function assertUntouched(state, before) {
   const settings = ({ agent, ...rest }) => rest;
   assert.deepEqual(settings(state), settings(before), 'diagnostic mode leaves every setting alone');
 }
+
+// What an agent that ended without its own restore (killed, or ended by force) leaves changed and
+// the next agent puts back. ShowCursor's counter is not among them: the stand-in keeps it past the
+// agent's end, where Windows drops it with the thread.
+export function assertSettingsRestored(state, before) {
+  assert.deepEqual(state.power, before.power, 'the power and sleep buttons and the lid');
+  assert.equal(state.beep, before.beep, 'the system beep');
+  assert.deepEqual(state.audio, before.audio, 'the System Sounds mute');
+  assert.equal(state.cursor.clip, null, 'the cursor is free');
+  assert.equal(state.execution_state & AWAKE, 0, 'the system may sleep again');
+}
