@@ -1,6 +1,6 @@
 // The process seam of the bridge: start the agent with piped standard input and output and the
-// inherited standard error, write to it, wait for it, end it by force. process_posix.cpp and process_win32.cpp
-// implement it; the build links exactly one.
+// inherited standard error, write to it, wait for it, end it by force. process_posix.cpp and
+// process_win32.cpp implement it; the build links exactly one.
 #pragma once
 
 #include <chrono>

@@ -30,8 +30,7 @@ class FakeAgent : public bridge_test::PageTest {
     bridge::start_agent_with([&] { return agent.agent_path(); });
   }
   // A lock as the page sends it: answered once the agent is ready, or with why not.
-  bridge::StartOutcome lock(const FakeAgentDir& agent,
-                            bridge::AgentLimits limits = {}) {
+  bridge::StartOutcome lock(const FakeAgentDir& agent, bridge::AgentLimits limits = {}) {
     return bridge_test::lock_with([&] { return agent.agent_path(); }, limits);
   }
 };

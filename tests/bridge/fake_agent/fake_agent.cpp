@@ -72,7 +72,8 @@ int main() {
   const fs::path dir = fake_agent::own_directory();
   record_start(dir);
   fake_agent::write_stderr("bridge fake agent: started\n");
-  if (fs::exists(dir / "before-ready.bin")) fake_agent::write_stdout(read_file(dir / "before-ready.bin"));
+  if (fs::exists(dir / "before-ready.bin"))
+    fake_agent::write_stdout(read_file(dir / "before-ready.bin"));
   std::this_thread::sleep_for(std::chrono::milliseconds(number_in(dir / "ready-delay-ms")));
   hang_if(dir / "hang-before-ready");
   if (!fs::exists(dir / "no-ready")) fake_agent::write_stdout("{\"event\":\"ready\"}\n");
