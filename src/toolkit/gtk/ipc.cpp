@@ -129,9 +129,11 @@ void deliver_event(App::State& state, const std::string& event, const std::strin
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "message", "s", text.c_str());
+    // The call only borrows its arguments: the dictionary is ours to sink and release.
+    GVariantPtr dictionary(g_variant_ref_sink(g_variant_dict_end(&arguments)));
     webkit_web_view_call_async_javascript_function(
-        window->view, "window.__SPARVEL_TOOLKIT__.dispatch(message);", -1,
-        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+        window->view, "window.__SPARVEL_TOOLKIT__.dispatch(message);", -1, dictionary.get(),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 }
 

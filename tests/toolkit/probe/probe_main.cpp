@@ -2,6 +2,8 @@
 // reports ("REPORT {json}"), and takes instructions from standard input, one per line:
 //   step {json}              emit "probe-step" with the JSON to the page
 //   thread-emit NAME {json}  emit NAME from another thread
+//   flood COUNT BYTES        emit "probe-flood" COUNT times, each with BYTES of filler, the last
+//                            one marked {"last": true}
 //   menu-visible 0|1         hide or show the menu bar, then print the bar's items
 //   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
@@ -241,6 +243,15 @@ void run_instruction(Probe& probe, const std::string& line) {
     std::thread sender([&] { error = probe.app.emit(name, payload); });
     sender.join();
     say("EMITTED " + name + " " + (error ? *error : "ok"));
+  } else if (verb == "flood") {
+    std::size_t split = rest.find(' ');
+    int count = std::stoi(rest.substr(0, split));
+    json payload = {{"last", false},
+                    {"fill", std::string(std::stoul(rest.substr(split + 1)), 'x')}};
+    for (int sent = 1; sent <= count; ++sent) {
+      payload["last"] = sent == count;
+      probe.app.emit("probe-flood", payload);
+    }
   } else if (verb == "menu-visible" || verb == "menu-state") {
     if (verb == "menu-visible") probe.window.set_menu_visible(rest == "1");
     GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
