@@ -110,6 +110,92 @@ def test_context_menu(probe, win):
     x("xdotool", "key", "Escape")
 
 
+# What would write or open elsewhere what the page shows; none of them is offered.
+SAVING_ITEMS = {"download-link-to-disk", "download-image-to-disk", "download-video-to-disk",
+                "download-audio-to-disk", "open-link-in-new-window", "open-image-in-new-window",
+                "open-frame-in-new-window", "open-video-in-new-window", "open-audio-in-new-window"}
+
+
+def test_saving_menu(probe, win):
+    """On a link to a file holding an image, the web view's menu loses its download, save and
+    new-window items; copying stays, so the menu still opens."""
+    cover = """
+      const a = document.createElement('a');
+      a.id = 'cover'; a.href = '/file.bin?menu'; a.download = '';
+      a.style = 'position: fixed; inset: 0; display: block';
+      const image = document.createElement('img');
+      image.src = '/picture.svg'; image.style = 'width: 100%; height: 100%';
+      a.append(image); document.body.append(a);
+      await image.decode();
+    """
+    probe.step("cover", script=cover)
+    x("xdotool", "mousemove", "--window", win, "200", "300", "click", "3")
+    menu = probe.wait_line(lambda l: l.startswith("CONTEXT-MENU "))
+    made, _, shown = (menu or "").partition(" shown=")
+    made = set(made[len("CONTEXT-MENU made="):].split(","))
+    shown = set(shown.split(","))
+    check({"download-link-to-disk", "download-image-to-disk", "open-link-in-new-window",
+           "open-image-in-new-window"} <= made, f"the web view made its saving items: {menu}")
+    check({"copy-link-to-clipboard", "copy-image-to-clipboard"} <= shown,
+          f"the menu opens with its copy items: {menu}")
+    check(not SAVING_ITEMS & shown, f"no saving item shows: {menu}")
+    x("xdotool", "key", "Escape")
+    probe.step("uncover", script="document.getElementById('cover').remove()")
+
+
+def written_files(home):
+    """Every file under home outside the folders of the web view's data, cache and settings."""
+    found = []
+    for top, folders, files in os.walk(home):
+        if top == home:
+            folders[:] = [f for f in folders if f not in ("data", "cache", "config")]
+        found += [os.path.join(top, name) for name in files]
+    return found
+
+
+def test_downloads(probe, home):
+    """Every download the web view starts is cancelled before anything is written: a link with a
+    download attribute, one whose name the page chose, and what the context menu's "Download Linked
+    File" asks for, of our own file and of another site's (whose request may go out before the
+    cancel, but nothing of its answer is kept). A link to a file the view cannot show opens
+    nothing either."""
+    files = Site(default=b"[Desktop Entry]\nExec=true\n")
+    file = "app://localhost/file.bin"
+    click = "const a = document.createElement('a'); a.href = '{uri}'; {attribute};" \
+            " document.body.append(a); a.click(); a.remove()"
+    cases = [
+        ("download attribute", "a.download = ''", file + "?attribute", True),
+        ("name the page chose", "a.download = 'evil.desktop'", file + "?named", True),
+        ("the menu's download", None, file + "?linked", True),
+        ("the menu's download of another site's file", None, files.url + "/evil.desktop", True),
+        ("link to a file", "", file + "?plain", False),
+    ]
+    for number, (name, attribute, uri, download) in enumerate(cases):
+        mark = len(probe.printed)
+        if attribute is None:
+            probe.send("download " + uri)
+        else:
+            probe.step(f"download-{number}", script=click.format(uri=uri, attribute=attribute))
+        if download:
+            check(probe.wait_line(lambda l: l == "DOWNLOAD finished " + uri),
+                  f"{name}: the download started and ended: {probe.printed[-5:]}")
+            cancelled = "DOWNLOAD failed " + uri + " 400 "
+            check(any(l.startswith(cancelled) for l in probe.printed), f"{name}: cancelled")
+        else:
+            # The answer is not shown; the page may call again once that load has ended.
+            def ended():
+                lines = probe.printed[mark:]
+                asked = "POLICY response " + uri
+                return asked in lines and "LOAD finished " + PAGE in lines[lines.index(asked):]
+            check(wait_until(ended), f"{name}: the web view asked about its answer and stayed:"
+                                     f" {probe.printed[mark:]}")
+        shows_page(probe, f"after-download-{number}", PAGE)
+    files.stop()
+    created = [l for l in probe.printed if l.startswith("DOWNLOAD created ")]
+    check(created == [], f"no download made a file: {created}")
+    check(written_files(home) == [], f"nothing was written: {written_files(home)}")
+
+
 def drag(source_xy, target_xy):
     """A real drag with the left button, moved in steps as a hand would."""
     x("xdotool", "mousemove", "--sync", *map(str, source_xy))
@@ -237,6 +323,11 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     tmp = tempfile.mkdtemp(prefix="toolkit-closed-")
     xvfb, openbox = start_display(tmp)
+    # Where a download would go.
+    os.makedirs(os.path.join(tmp, "Downloads"))
+    os.makedirs(os.path.join(tmp, "config"), exist_ok=True)
+    with open(os.path.join(tmp, "config", "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     elsewhere = Site(default=read(os.path.join(HERE, "probe", "foreign.html")))
     dev_site = Site(probe_files())
     try:
@@ -248,6 +339,8 @@ def main():
         test_navigation_refused(probe, elsewhere)
         test_history(probe)
         test_context_menu(probe, win)
+        test_saving_menu(probe, win)
+        test_downloads(probe, tmp)
         test_bridge_keeps_its_key(probe)
         test_bounded_messages(probe)
         check("ABOVE" not in state(win), "nothing made the window topmost")

@@ -66,15 +66,18 @@ bool take_automation_request();
 // Lets WebKitWebDriver's sessions drive the web context's main window.
 void allow_automation(App::State& state);
 
-// Creates the web context: data directory, the local origin's scheme, automation.
+// Creates the web context: data directory, the local origin's scheme, downloads refused,
+// automation.
 std::optional<std::string> create_web_context(App::State& state);
+// Cancels every download of the context's views before anything is written.
+void refuse_downloads(WebKitWebContext* context);
 
 // The address a window's application path (e.g. "index.html") loads: from the development server
 // in a development build, else from the local origin.
 std::string start_address(const App::State& state, const std::string& url);
 // Keeps the view on pages of the local origins and tells the window's document gate what shows.
 void guard_navigation(Window::Impl& window);
-// Takes the web view's navigation items (back, forward, stop, reload) out of its context menu.
+// Takes the web view's navigation, download, save and new-window items out of its context menu.
 void trim_context_menu(WebKitWebView* view);
 // The toolkit takes file and link drops on the view itself; they never reach the page.
 void take_drops(WebKitWebView* view);

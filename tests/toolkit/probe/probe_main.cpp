@@ -11,10 +11,13 @@
 //   menu-open LABEL          print "OPEN 1" while that menu-bar item's menu shows, else "OPEN 0"
 //   load URI                 ask the web view itself to load URI
 //   go-back                  ask the web view itself to go back, as its context menu's Back does
+//   download URI             ask the web view to download URI, as its "Download Linked File" does
 //   close                    close the window "main"
 // It also prints what the web view does and is asked: "POLICY kind uri" for every navigation it
 // asks about, "LOAD event uri" for the main frame's loads, and "CONTEXT-MENU made=... shown=..."
-// with the stock actions of a context menu as the web view made it and as it shows.
+// with the stock actions of a context menu as the web view made it and as it shows, and for every
+// download "DOWNLOAD what uri": started, created (a file was made for it, with its path), failed
+// (with the error code) and finished.
 // PROBE_DEV_URL sets the development-server address and PROBE_IDENTIFIER the identifier;
 // PROBE_DEVTOOLS turns the developer tools on and PROBE_DRAG_DROP the toolkit's drop handling off.
 #include <gtk/gtk.h>
@@ -53,6 +56,10 @@ class ProbePages : public toolkit::PageFiles {
         {"/probe.js", probe::kProbeJs},
         {"/toolkit.js", probe::kToolkitJs},
         {"/pixel.bin", std::string_view("\x89PNG\r\n\x1A\n\0\0", 10)},
+        {"/file.bin", "the bytes of a file to download\n"},
+        {"/picture.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">"
+         "<rect width=\"400\" height=\"400\" fill=\"teal\"/></svg>"},
     };
     return table;
   }
@@ -231,6 +238,34 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
+std::string download_uri(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  return uri ? uri : "";
+}
+
+// Noted before the toolkit's handler, so every step of the download is seen.
+gboolean on_download_started(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* download = WEBKIT_DOWNLOAD(g_value_get_object(&params[1]));
+  say("DOWNLOAD started " + download_uri(download));
+  g_signal_connect(download, "created-destination",
+                   G_CALLBACK(+[](WebKitDownload* download, gchar* destination, gpointer) {
+                     say("DOWNLOAD created " + download_uri(download) + " " + destination);
+                   }),
+                   nullptr);
+  g_signal_connect(download, "failed",
+                   G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
+                     say("DOWNLOAD failed " + download_uri(download) + " " +
+                         std::to_string(error ? error->code : -1) + " " + (error ? error->message : ""));
+                     return FALSE;
+                   }),
+                   nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer) {
+                     say("DOWNLOAD finished " + download_uri(download));
+                   }),
+                   nullptr);
+  return TRUE;
+}
+
 void run_instruction(Probe& probe, const std::string& line) {
   std::string verb = line.substr(0, line.find(' '));
   std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
@@ -280,6 +315,9 @@ void run_instruction(Probe& probe, const std::string& line) {
     say(std::string("OPEN ") + (menu && gtk_widget_get_mapped(menu) ? "1" : "0"));
   } else if (verb == "load") {
     webkit_web_view_load_uri(toolkit::gtk::native_web_view(probe.window), rest.c_str());
+  } else if (verb == "download") {
+    WebKitWebView* view = toolkit::gtk::native_web_view(probe.window);
+    g_object_unref(webkit_web_view_download_uri(view, rest.c_str()));
   } else if (verb == "go-back") {
     webkit_web_view_go_back(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "close") {
@@ -323,6 +361,8 @@ std::optional<std::string> setup_probe(toolkit::App& app) {
                              on_policy_asked, nullptr, nullptr);
   g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_context_menu_asked, nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0,
+                             on_download_started, nullptr, nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   bool devtools = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
