@@ -16,7 +16,7 @@ from probe_harness import (WAIT, Probe, Site, check, failures, geometry, started
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 PAGE = "app://localhost/index.html"
-TOO_DEEP = "the request is not JSON nested at most 128 levels deep"
+TOO_DEEP = "the request is not JSON nested at most 127 levels deep"
 TOO_LARGE = "the request is larger than 1048576 bytes"
 NOT_FROM_INTERFACE = "the request did not come from the toolkit's page interface"
 
@@ -275,12 +275,14 @@ def test_bridge_keeps_its_key(probe):
 
 
 def test_bounded_messages(probe):
-    """Messages too deep, too large, of the wrong kind or without the key are refused, and the
-    program goes on."""
+    """Messages too large, of the wrong kind, without the key or too deep are refused, and the
+    program goes on. One without the key is refused before the rest of it is parsed."""
     post = "JSON.parse(await window.webkit.messageHandlers.sparvel_ipc.postMessage({}))"
     invoke = "window.__SPARVEL_TOOLKIT__.invoke('echo', {})"
     cases = [
-        ("over-deep", post.format("'['.repeat(150000)"), TOO_DEEP),
+        ("over-deep", post.format("'['.repeat(150000)"), NOT_FROM_INTERFACE),
+        ("forged over-deep", post.format("'{\"key\":\"guess\",\"args\":' + '['.repeat(150000)"),
+         NOT_FROM_INTERFACE),
         ("over-large", post.format("' '.repeat(1048577)"), TOO_LARGE),
         ("not text", post.format("{ a: 1 }"), "the request is not a call"),
         ("forged", post.format("JSON.stringify({ key: 'guess', document: 'x', cmd: 'report',"

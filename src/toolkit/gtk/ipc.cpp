@@ -1,7 +1,7 @@
-// Messages from the page script: bounded in size and depth, carrying the run's key, from the
-// document showing in the window; then the toolkit's grants are checked for that document, and
-// the call runs one of the toolkit's operations or the program's command handler, on the main
-// thread, and is answered exactly once.
+// Messages from the page script: bounded in size, carrying the run's key, from the document
+// showing in the window, and bounded in depth; then the toolkit's grants are checked for that
+// document, and the call runs one of the toolkit's operations or the program's command handler,
+// on the main thread, and is answered exactly once.
 #include <exception>
 #include <variant>
 
@@ -59,7 +59,7 @@ std::shared_ptr<Window::Impl> shared_of(App::State& state, Window::Impl& window)
 // token, or a call of that document.
 void handle_message(Window::Impl& window, std::string_view text, AnswerChannel channel) {
   App::State& state = *window.app;
-  auto message = read_message(text, state.request_key);
+  auto message = read_message(text, state.request_key, window.documents);
   if (const auto* refusal = std::get_if<std::string>(&message)) {
     return channel({false, *refusal});
   }
@@ -68,10 +68,7 @@ void handle_message(Window::Impl& window, std::string_view text, AnswerChannel c
     return channel({false, "the document is not the one showing in the window"});
   }
   auto& call = std::get<IncomingCall>(message);
-  auto caller = window.documents.admit(call.document);
-  if (!caller)
-    return channel({false, "the request did not come from the page showing in the window"});
-  RequestSource source{caller->local, window.label};
+  RequestSource source{call.local, window.label};
   Window handle(shared_of(state, window));
   if (!find_operation(call.command)) {
     CommandRequest request(std::move(call.command), std::move(call.payload), *state.handle,

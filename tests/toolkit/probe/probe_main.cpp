@@ -252,13 +252,13 @@ gboolean on_download_started(GSignalInvocationHint*, guint, const GValue* params
                      say("DOWNLOAD created " + download_uri(download) + " " + destination);
                    }),
                    nullptr);
-  g_signal_connect(download, "failed",
-                   G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
-                     say("DOWNLOAD failed " + download_uri(download) + " " +
-                         std::to_string(error ? error->code : -1) + " " + (error ? error->message : ""));
-                     return FALSE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
+        say("DOWNLOAD failed " + download_uri(download) + " " +
+            std::to_string(error ? error->code : -1) + " " + (error ? error->message : ""));
+        return FALSE;
+      }),
+      nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer) {
                      say("DOWNLOAD finished " + download_uri(download));
                    }),
