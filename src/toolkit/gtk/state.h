@@ -82,6 +82,9 @@ void trim_context_menu(WebKitWebView* view);
 // The toolkit takes file and link drops on the view itself; they never reach the page.
 void take_drops(WebKitWebView* view);
 
+// The type of the windows' web views: WebKit's, sized by the window alone.
+GType web_view_type();
+
 // Creates, shows and loads one window; answers an error text when it cannot.
 std::optional<std::string> create_window(App::State& state, const WindowConfig& config);
 

@@ -75,7 +75,7 @@ void configure_view(WebKitWebView* view, const WindowConfig& config) {
 WebKitWebView* make_view(App::State& state, Window::Impl& window, const WindowConfig& config) {
   WebKitUserContentManager* manager = make_content_manager(state, window);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", state.context.get(), "user-content-manager", manager,
+      web_view_type(), "web-context", state.context.get(), "user-content-manager", manager,
       "is-controlled-by-automation", state.automation ? TRUE : FALSE, nullptr));
   g_object_unref(manager);
   configure_view(view, config);
