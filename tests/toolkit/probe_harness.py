@@ -58,7 +58,8 @@ class Probe:
         self.lines = queue.Queue()
         self.seen = []
         self.printed = []  # every line, in order
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -105,6 +106,13 @@ class Probe:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+
+    def all_printed(self):
+        """Every line the program printed, once it has ended and its output has been read."""
+        self.process.wait()
+        self.reader.join(WAIT)
+        check(not self.reader.is_alive(), "the program's output ends")
+        return self.printed
 
 
 class Site:

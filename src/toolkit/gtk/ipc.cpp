@@ -48,13 +48,6 @@ AnswerChannel channel_for(JSCValue* value, WebKitScriptMessageReply* reply) {
   };
 }
 
-std::shared_ptr<Window::Impl> shared_of(App::State& state, Window::Impl& window) {
-  for (const auto& candidate : state.windows) {
-    if (candidate.get() == &window) return candidate;
-  }
-  return nullptr;
-}
-
 // A message of the page script: an introduction of the document showing now, answered with its
 // token, or a call of that document.
 void handle_message(Window::Impl& window, std::string_view text, AnswerChannel channel) {
@@ -69,7 +62,7 @@ void handle_message(Window::Impl& window, std::string_view text, AnswerChannel c
   }
   auto& call = std::get<IncomingCall>(message);
   RequestSource source{call.local, window.label};
-  Window handle(shared_of(state, window));
+  Window handle(shared_window(state, window));
   if (!find_operation(call.command)) {
     CommandRequest request(std::move(call.command), std::move(call.payload), *state.handle,
                            std::move(handle), std::move(channel));

@@ -11,6 +11,7 @@
 //   menu-open LABEL          print "OPEN 1" while that menu-bar item's menu shows, else "OPEN 0"
 //   load URI                 ask the web view itself to load URI
 //   go-back                  ask the web view itself to go back, as its context menu's Back does
+//   reload                   ask the web view itself to reload its page
 //   download URI             ask the web view to download URI, as its "Download Linked File" does
 //   close                    close the window "main"
 // It also prints what the web view does and is asked: "POLICY kind uri" for every navigation it
@@ -18,6 +19,9 @@
 // with the stock actions of a context menu as the web view made it and as it shows, and for every
 // download "DOWNLOAD what uri": started, created (a file was made for it, with its path), failed
 // (with the error code) and finished.
+// It reports the toolkit's page-ended handler as "PAGE-ENDED label main-thread=... menu=...
+// above=... resizable=..." (the window's state as the toolkit holds it then) and its exit step as
+// "EXIT-STEP windows-gone=...".
 // PROBE_DEV_URL sets the development-server address and PROBE_IDENTIFIER the identifier;
 // PROBE_DEVTOOLS turns the developer tools on and PROBE_DRAG_DROP the toolkit's drop handling off.
 #include <gtk/gtk.h>
@@ -318,6 +322,8 @@ void run_instruction(Probe& probe, const std::string& line) {
   } else if (verb == "download") {
     WebKitWebView* view = toolkit::gtk::native_web_view(probe.window);
     g_object_unref(webkit_web_view_download_uri(view, rest.c_str()));
+  } else if (verb == "reload") {
+    webkit_web_view_reload(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "go-back") {
     webkit_web_view_go_back(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "close") {
@@ -348,15 +354,30 @@ toolkit::Menu probe_menu() {
   }};
 }
 
+std::optional<Probe> running;  // lives as long as the process, once the setup step has run
+
+void say_page_ended(const toolkit::AppHandle&, const std::string& label) {
+  bool main_thread = g_main_context_is_owner(g_main_context_default());
+  auto flag = [](bool on) { return on ? "1" : "0"; };
+  toolkit::Window window = running ? running->window : toolkit::Window();
+  say("PAGE-ENDED " + label + " main-thread=" + flag(main_thread) +
+      " menu=" + flag(window.is_menu_visible()) + " above=" + flag(window.is_always_on_top()) +
+      " resizable=" + flag(window.is_resizable()));
+}
+
+void say_exit_step() {
+  say(std::string("EXIT-STEP windows-gone=") +
+      (running && running->window.is_visible() ? "0" : "1"));
+}
+
 std::optional<std::string> setup_probe(toolkit::App& app) {
   if (std::getenv("PROBE_SETUP_FAIL")) return "the probe's setup step fails on request";
   if (auto error = app.set_app_menu(probe_menu())) return error;
-  static std::optional<Probe> probe;  // lives as long as the process
-  probe.emplace(Probe{app.handle(), *app.window("main"), {}});
+  running.emplace(Probe{app.handle(), *app.window("main"), {}});
   GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*probe);
+  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*running);
   g_io_channel_unref(input);
-  WebKitWebView* view = toolkit::gtk::native_web_view(probe->window);
+  WebKitWebView* view = toolkit::gtk::native_web_view(running->window);
   g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_policy_asked, nullptr, nullptr);
   g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,
@@ -379,7 +400,9 @@ int main() {
       .add_menu_handler([](const toolkit::AppHandle&, const toolkit::MenuEvent& event) {
         bool main_thread = g_main_context_is_owner(g_main_context_default());
         say("MENU-EVENT " + event.id + " main-thread=" + (main_thread ? "1" : "0"));
-      });
+      })
+      .on_page_ended(say_page_ended)
+      .on_exit(say_exit_step);
   std::string error = builder.run(probe_config());
   std::fprintf(stderr, "the probe could not run: %s\n", error.c_str());
   return 101;
