@@ -3,15 +3,12 @@
 starts itself, with web servers of its own on 127.0.0.1 standing in for other sites and for the
 development server. Usage: gtk_closed_window_test.py PROBE PROBE_DEV DRAG_SOURCE"""
 import os
-import shutil
-import signal
 import sys
-import tempfile
 import time
 
 import probe_harness
-from probe_harness import (WAIT, Probe, Site, check, failures, geometry, started, start_display,
-                           state, wait_until, window_id, x)
+from probe_harness import (WAIT, Probe, Site, check, geometry, run_tests, state, wait_until,
+                           window_id, x)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -321,19 +318,15 @@ def test_development_build(dev_program, elsewhere):
     dev_site.stop()
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    tmp = tempfile.mkdtemp(prefix="toolkit-closed-")
-    xvfb, openbox = start_display(tmp)
+def run(home):
     # Where a download would go.
-    os.makedirs(os.path.join(tmp, "Downloads"))
-    os.makedirs(os.path.join(tmp, "config"), exist_ok=True)
-    with open(os.path.join(tmp, "config", "user-dirs.dirs"), "w") as dirs:
+    os.makedirs(os.path.join(home, "Downloads"))
+    os.makedirs(os.path.join(home, "config"), exist_ok=True)
+    with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as dirs:
         dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     elsewhere = Site(default=read(os.path.join(HERE, "probe", "foreign.html")))
     dev_site = Site(probe_files())
     try:
-        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         probe, ready = start_probe(sys.argv[1], {"PROBE_DEV_URL": dev_site.url + "/",
                                                  "PROBE_DEVTOOLS": "1"})
         check(ready.get("href") == PAGE, f"a release build ignores the development server: {ready}")
@@ -342,7 +335,7 @@ def main():
         test_history(probe)
         test_context_menu(probe, win)
         test_saving_menu(probe, win)
-        test_downloads(probe, tmp)
+        test_downloads(probe, home)
         test_bridge_keeps_its_key(probe)
         test_bounded_messages(probe)
         check("ABOVE" not in state(win), "nothing made the window topmost")
@@ -354,17 +347,9 @@ def main():
         check(dev_site.requests == [], f"the release build never fetched from the development "
                                        f"server: {dev_site.requests}")
     finally:
-        for each in started:
-            each.stop()
         for server in (elsewhere, dev_site):
             server.stop()
-        for process in (openbox, xvfb):
-            process.terminate()
-            process.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("failures:", len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests("toolkit-closed-", run))

@@ -2,13 +2,10 @@
 """Events delivered to the page cost the program no memory once delivered: the probe's resident
 size stays flat over many thousands of events with a sizeable payload, under an Xvfb display and
 openbox that this script starts itself. Usage: gtk_event_memory_test.py PROBE"""
-import shutil
-import signal
 import sys
-import tempfile
 
 import probe_harness
-from probe_harness import WAIT, Probe, check, failures, started, start_display, wait_until, x
+from probe_harness import WAIT, Probe, check, run_tests
 
 BATCH = 1000  # events emitted at once; the page reports the last of each batch
 PAYLOAD = 16 * 1024  # bytes of filler in each event
@@ -51,29 +48,15 @@ def test_memory_flat(probe):
     check(grown < BOUND_KIB, f"the program grew {grown} KiB, less than {BOUND_KIB} KiB")
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    tmp = tempfile.mkdtemp(prefix="toolkit-memory-")
-    probe_harness.PROBE = sys.argv[1]
-    xvfb, openbox = start_display(tmp)
-    try:
-        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-        probe = Probe()
-        ready = probe.report(lambda r: r.get("kind") == "ready")
-        if check(ready is not None, f"the probe shows its page: {probe.printed}"):
-            test_memory_flat(probe)
-        probe.send("close")
-        check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
-    finally:
-        for each in started:
-            each.stop()
-        for process in (openbox, xvfb):
-            process.terminate()
-            process.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("failures:", len(failures))
-    return 1 if failures else 0
+def run(home):
+    probe = Probe()
+    ready = probe.report(lambda r: r.get("kind") == "ready")
+    if check(ready is not None, f"the probe shows its page: {probe.printed}"):
+        test_memory_flat(probe)
+    probe.send("close")
+    check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    probe_harness.PROBE = sys.argv[1]
+    sys.exit(run_tests("toolkit-memory-", run))

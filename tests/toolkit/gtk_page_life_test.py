@@ -5,15 +5,12 @@ step. Under an Xvfb display and openbox that this script starts itself.
 Usage: gtk_page_life_test.py PROBE"""
 import json
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 
 import probe_harness
-from probe_harness import (WAIT, Probe, check, failures, frame, geometry, size_fixed, started,
-                           start_display, state, wait_until, window_id, x)
+from probe_harness import (WAIT, Probe, check, frame, geometry, run_tests, size_fixed, state,
+                           wait_until, window_id)
 
 PAGE = "app://localhost/index.html"
 MENU = "MENU visible=1 items=Help/How to Use;Help/Support;About/About Probe;"
@@ -112,10 +109,7 @@ def test_page_ends(probe, win):
 def test_exit_step(probe):
     mark = len(probe.printed)
     probe.send("close")
-    try:
-        code = probe.process.wait(timeout=WAIT)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = probe.exit_code()
     check(code == 0, f"closing the window ends the process with 0, got {code}")
     probe.stop()
     told = [l for l in probe.all_printed()[mark:] if l.startswith(("EXIT-STEP", "PAGE-ENDED"))]
@@ -125,41 +119,24 @@ def test_exit_step(probe):
 
 def test_failed_start_runs_no_exit_step():
     probe = Probe({"PROBE_SETUP_FAIL": "1"})
-    try:
-        code = probe.process.wait(timeout=WAIT)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = probe.exit_code()
     probe.stop()
     printed = probe.all_printed()
     check(code == 101 and not any(l.startswith("EXIT-STEP") for l in printed),
           f"a failed start ends with 101 without the exit step: {code} {printed}")
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    tmp = tempfile.mkdtemp(prefix="toolkit-page-life-")
-    probe_harness.PROBE = sys.argv[1]
-    xvfb, openbox = start_display(tmp)
-    try:
-        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-        probe = Probe()
-        win = window_id()
-        ready = probe.report(lambda r: r.get("kind") == "ready")
-        if check(win is not None and ready is not None, f"the probe shows its page: {probe.printed}"):
-            test_first_load(probe)
-            test_page_ends(probe, win)
-        test_exit_step(probe)
-        test_failed_start_runs_no_exit_step()
-    finally:
-        for each in started:
-            each.stop()
-        for process in (openbox, xvfb):
-            process.terminate()
-            process.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("failures:", len(failures))
-    return 1 if failures else 0
+def run(home):
+    probe = Probe()
+    win = window_id()
+    ready = probe.report(lambda r: r.get("kind") == "ready")
+    if check(win is not None and ready is not None, f"the probe shows its page: {probe.printed}"):
+        test_first_load(probe)
+        test_page_ends(probe, win)
+    test_exit_step(probe)
+    test_failed_start_runs_no_exit_step()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    probe_harness.PROBE = sys.argv[1]
+    sys.exit(run_tests("toolkit-page-life-", run))
