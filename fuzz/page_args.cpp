@@ -1,5 +1,6 @@
-// A page command's arguments: any text taken as the IPC message the page script sends, and as a
-// bare argument value, read with every kind of read. A read answers exactly the member when it
+// A page command's arguments: any text taken as the IPC message the page script sends (from the
+// document showing, whose token the inputs write as "d"), and as a bare argument value, read with
+// every kind of read. A read answers exactly the member when it
 // has the asked type; the first failure's text names that key and the command, and stays.
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,9 +12,37 @@
 
 #include "fuzz_check.h"
 #include "toolkit/args.h"
+#include "toolkit/document_gate.h"
 #include "toolkit/ipc_message.h"
 
 namespace {
+
+struct ShowingDocument {
+  toolkit::DocumentGate gate;
+  std::string token;
+};
+
+const ShowingDocument& showing() {
+  static const ShowingDocument document = [] {
+    ShowingDocument made;
+    made.gate.committed(true);
+    made.token = *made.gate.introduce();
+    return made;
+  }();
+  return document;
+}
+
+// The text with the showing document's token where the input names it "d".
+std::string with_token(std::string_view text) {
+  static constexpr std::string_view kNamed = R"("document":"d")";
+  std::string result(text);
+  const std::string real = R"("document":")" + showing().token + '"';
+  for (auto at = result.find(kNamed); at != std::string::npos;
+       at = result.find(kNamed, at + real.size())) {
+    result.replace(at, kNamed.size(), real);
+  }
+  return result;
+}
 
 const nlohmann::json* member_of(const toolkit::Payload& payload, const std::string& key) {
   const nlohmann::json* object = payload.json();
@@ -80,7 +109,7 @@ void check_reads(const toolkit::Payload& payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto message = toolkit::read_message(text, "k");
+  auto message = toolkit::read_message(with_token(text), "k", showing().gate);
   if (auto* call = std::get_if<toolkit::IncomingCall>(&message)) check_reads(call->payload);
   if (auto* refusal = std::get_if<std::string>(&message)) FUZZ_CHECK(!refusal->empty());
   nlohmann::json value = nlohmann::json::parse(text, nullptr, false);

@@ -19,4 +19,14 @@ Builder& Builder::add_menu_handler(MenuHandler handler) {
   return *this;
 }
 
+Builder& Builder::on_page_ended(PageEndedHandler handler) {
+  page_ended_handlers_.push_back(std::move(handler));
+  return *this;
+}
+
+Builder& Builder::on_exit(ExitStep step) {
+  exit_steps_.push_back(std::move(step));
+  return *this;
+}
+
 }  // namespace toolkit

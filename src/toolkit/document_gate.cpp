@@ -19,8 +19,19 @@ void DocumentGate::committed(bool local) {
   token_.clear();
 }
 
+void DocumentGate::ended() {
+  loading_ = false;
+  committed_ = false;
+  local_ = false;
+  token_.clear();
+}
+
+bool DocumentGate::may_introduce() const {
+  return !loading_ && committed_ && token_.empty();
+}
+
 std::optional<std::string> DocumentGate::introduce() {
-  if (loading_ || !committed_ || !token_.empty()) return std::nullopt;
+  if (!may_introduce()) return std::nullopt;
   token_ = make_request_key();
   return token_;
 }

@@ -19,8 +19,17 @@ class DocumentGate {
   // A new document shows; local tells whether it is a page of a local origin.
   void committed(bool local);
 
+  // The showing document has gone without another taking its place (its web process ended):
+  // none may call, and the next document to commit is the window's first again.
+  void ended();
+  // Whether a document has committed and is still showing.
+  bool showing() const { return committed_; }
+
+  // Whether the showing document may introduce itself now: none is on its way and this one has
+  // not been introduced yet.
+  bool may_introduce() const;
   // The showing document's page script introduces itself: answers the token of its calls, or
-  // nullopt while another document is on its way or when this one was introduced already.
+  // nullopt when it may not.
   std::optional<std::string> introduce();
 
   struct Caller {

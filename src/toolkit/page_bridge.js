@@ -34,7 +34,9 @@
   };
 
   // Sends one message (an object without a prototype, so no page code runs while it is written)
-  // and turns the host's {ok, value | error} into the promise's outcome.
+  // and turns the host's {ok, value | error} into the promise's outcome. Every message opens with
+  // the key and then the document's token or the introduction, in this order, which stringify
+  // keeps: the host reads those first and refuses a message that opens otherwise unparsed.
   function send(message) {
     let text;
     try {

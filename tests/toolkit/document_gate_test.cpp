@@ -44,6 +44,33 @@ TEST(ToolkitDocumentGate, NoDocumentIsAnsweredWhileAnotherIsOnItsWay) {
   EXPECT_TRUE(gate.admit(*second));
 }
 
+TEST(ToolkitDocumentGate, AfterTheShowingDocumentEndedNoneIsAnsweredUntilAnotherCommits) {
+  DocumentGate gate;
+  EXPECT_FALSE(gate.showing());
+  gate.committed(true);
+  EXPECT_TRUE(gate.showing());
+  EXPECT_TRUE(gate.may_introduce());
+  auto first = gate.introduce();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(gate.may_introduce());
+
+  gate.loading();
+  gate.ended();
+  EXPECT_FALSE(gate.showing()) << "the next document is the window's first again";
+  EXPECT_FALSE(gate.admit(*first));
+  EXPECT_FALSE(gate.may_introduce());
+  EXPECT_FALSE(gate.introduce());
+
+  gate.loading();
+  EXPECT_FALSE(gate.may_introduce()) << "not before the new document commits";
+  gate.committed(true);
+  EXPECT_TRUE(gate.showing());
+  auto second = gate.introduce();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(gate.admit(*first));
+  EXPECT_TRUE(gate.admit(*second));
+}
+
 TEST(ToolkitDocumentGate, AForeignDocumentIsKnownAsForeign) {
   DocumentGate gate;
   gate.committed(false);

@@ -3,20 +3,17 @@
 starts itself, with web servers of its own on 127.0.0.1 standing in for other sites and for the
 development server. Usage: gtk_closed_window_test.py PROBE PROBE_DEV DRAG_SOURCE"""
 import os
-import shutil
-import signal
 import sys
-import tempfile
 import time
 
 import probe_harness
-from probe_harness import (WAIT, Probe, Site, check, failures, geometry, started, start_display,
-                           state, wait_until, window_id, x)
+from probe_harness import (WAIT, Probe, Site, check, geometry, run_tests, state, wait_until,
+                           window_id, x)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 PAGE = "app://localhost/index.html"
-TOO_DEEP = "the request is not JSON nested at most 128 levels deep"
+TOO_DEEP = "the request is not JSON nested at most 127 levels deep"
 TOO_LARGE = "the request is larger than 1048576 bytes"
 NOT_FROM_INTERFACE = "the request did not come from the toolkit's page interface"
 
@@ -110,6 +107,92 @@ def test_context_menu(probe, win):
     x("xdotool", "key", "Escape")
 
 
+# What would write or open elsewhere what the page shows; none of them is offered.
+SAVING_ITEMS = {"download-link-to-disk", "download-image-to-disk", "download-video-to-disk",
+                "download-audio-to-disk", "open-link-in-new-window", "open-image-in-new-window",
+                "open-frame-in-new-window", "open-video-in-new-window", "open-audio-in-new-window"}
+
+
+def test_saving_menu(probe, win):
+    """On a link to a file holding an image, the web view's menu loses its download, save and
+    new-window items; copying stays, so the menu still opens."""
+    cover = """
+      const a = document.createElement('a');
+      a.id = 'cover'; a.href = '/file.bin?menu'; a.download = '';
+      a.style = 'position: fixed; inset: 0; display: block';
+      const image = document.createElement('img');
+      image.src = '/picture.svg'; image.style = 'width: 100%; height: 100%';
+      a.append(image); document.body.append(a);
+      await image.decode();
+    """
+    probe.step("cover", script=cover)
+    x("xdotool", "mousemove", "--window", win, "200", "300", "click", "3")
+    menu = probe.wait_line(lambda l: l.startswith("CONTEXT-MENU "))
+    made, _, shown = (menu or "").partition(" shown=")
+    made = set(made[len("CONTEXT-MENU made="):].split(","))
+    shown = set(shown.split(","))
+    check({"download-link-to-disk", "download-image-to-disk", "open-link-in-new-window",
+           "open-image-in-new-window"} <= made, f"the web view made its saving items: {menu}")
+    check({"copy-link-to-clipboard", "copy-image-to-clipboard"} <= shown,
+          f"the menu opens with its copy items: {menu}")
+    check(not SAVING_ITEMS & shown, f"no saving item shows: {menu}")
+    x("xdotool", "key", "Escape")
+    probe.step("uncover", script="document.getElementById('cover').remove()")
+
+
+def written_files(home):
+    """Every file under home outside the folders of the web view's data, cache and settings."""
+    found = []
+    for top, folders, files in os.walk(home):
+        if top == home:
+            folders[:] = [f for f in folders if f not in ("data", "cache", "config")]
+        found += [os.path.join(top, name) for name in files]
+    return found
+
+
+def test_downloads(probe, home):
+    """Every download the web view starts is cancelled before anything is written: a link with a
+    download attribute, one whose name the page chose, and what the context menu's "Download Linked
+    File" asks for, of our own file and of another site's (whose request may go out before the
+    cancel, but nothing of its answer is kept). A link to a file the view cannot show opens
+    nothing either."""
+    files = Site(default=b"[Desktop Entry]\nExec=true\n")
+    file = "app://localhost/file.bin"
+    click = "const a = document.createElement('a'); a.href = '{uri}'; {attribute};" \
+            " document.body.append(a); a.click(); a.remove()"
+    cases = [
+        ("download attribute", "a.download = ''", file + "?attribute", True),
+        ("name the page chose", "a.download = 'evil.desktop'", file + "?named", True),
+        ("the menu's download", None, file + "?linked", True),
+        ("the menu's download of another site's file", None, files.url + "/evil.desktop", True),
+        ("link to a file", "", file + "?plain", False),
+    ]
+    for number, (name, attribute, uri, download) in enumerate(cases):
+        mark = len(probe.printed)
+        if attribute is None:
+            probe.send("download " + uri)
+        else:
+            probe.step(f"download-{number}", script=click.format(uri=uri, attribute=attribute))
+        if download:
+            check(probe.wait_line(lambda l: l == "DOWNLOAD finished " + uri),
+                  f"{name}: the download started and ended: {probe.printed[-5:]}")
+            cancelled = "DOWNLOAD failed " + uri + " 400 "
+            check(any(l.startswith(cancelled) for l in probe.printed), f"{name}: cancelled")
+        else:
+            # The answer is not shown; the page may call again once that load has ended.
+            def ended():
+                lines = probe.printed[mark:]
+                asked = "POLICY response " + uri
+                return asked in lines and "LOAD finished " + PAGE in lines[lines.index(asked):]
+            check(wait_until(ended), f"{name}: the web view asked about its answer and stayed:"
+                                     f" {probe.printed[mark:]}")
+        shows_page(probe, f"after-download-{number}", PAGE)
+    files.stop()
+    created = [l for l in probe.printed if l.startswith("DOWNLOAD created ")]
+    check(created == [], f"no download made a file: {created}")
+    check(written_files(home) == [], f"nothing was written: {written_files(home)}")
+
+
 def drag(source_xy, target_xy):
     """A real drag with the left button, moved in steps as a hand would."""
     x("xdotool", "mousemove", "--sync", *map(str, source_xy))
@@ -189,12 +272,14 @@ def test_bridge_keeps_its_key(probe):
 
 
 def test_bounded_messages(probe):
-    """Messages too deep, too large, of the wrong kind or without the key are refused, and the
-    program goes on."""
+    """Messages too large, of the wrong kind, without the key or too deep are refused, and the
+    program goes on. One without the key is refused before the rest of it is parsed."""
     post = "JSON.parse(await window.webkit.messageHandlers.sparvel_ipc.postMessage({}))"
     invoke = "window.__SPARVEL_TOOLKIT__.invoke('echo', {})"
     cases = [
-        ("over-deep", post.format("'['.repeat(150000)"), TOO_DEEP),
+        ("over-deep", post.format("'['.repeat(150000)"), NOT_FROM_INTERFACE),
+        ("forged over-deep", post.format("'{\"key\":\"guess\",\"args\":' + '['.repeat(150000)"),
+         NOT_FROM_INTERFACE),
         ("over-large", post.format("' '.repeat(1048577)"), TOO_LARGE),
         ("not text", post.format("{ a: 1 }"), "the request is not a call"),
         ("forged", post.format("JSON.stringify({ key: 'guess', document: 'x', cmd: 'report',"
@@ -233,14 +318,15 @@ def test_development_build(dev_program, elsewhere):
     dev_site.stop()
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    tmp = tempfile.mkdtemp(prefix="toolkit-closed-")
-    xvfb, openbox = start_display(tmp)
+def run(home):
+    # Where a download would go.
+    os.makedirs(os.path.join(home, "Downloads"))
+    os.makedirs(os.path.join(home, "config"), exist_ok=True)
+    with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as dirs:
+        dirs.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
     elsewhere = Site(default=read(os.path.join(HERE, "probe", "foreign.html")))
     dev_site = Site(probe_files())
     try:
-        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         probe, ready = start_probe(sys.argv[1], {"PROBE_DEV_URL": dev_site.url + "/",
                                                  "PROBE_DEVTOOLS": "1"})
         check(ready.get("href") == PAGE, f"a release build ignores the development server: {ready}")
@@ -248,6 +334,8 @@ def main():
         test_navigation_refused(probe, elsewhere)
         test_history(probe)
         test_context_menu(probe, win)
+        test_saving_menu(probe, win)
+        test_downloads(probe, home)
         test_bridge_keeps_its_key(probe)
         test_bounded_messages(probe)
         check("ABOVE" not in state(win), "nothing made the window topmost")
@@ -259,17 +347,9 @@ def main():
         check(dev_site.requests == [], f"the release build never fetched from the development "
                                        f"server: {dev_site.requests}")
     finally:
-        for each in started:
-            each.stop()
         for server in (elsewhere, dev_site):
             server.stop()
-        for process in (openbox, xvfb):
-            process.terminate()
-            process.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("failures:", len(failures))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests("toolkit-closed-", run))

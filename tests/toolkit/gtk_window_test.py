@@ -1,17 +1,13 @@
 #!/usr/bin/env python3
 """The GTK backend through the probe program, under an Xvfb display and openbox that this script
 starts and stops itself. Usage: gtk_window_test.py PROBE"""
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 import probe_harness
-from probe_harness import (ENV, WAIT, Probe, check, dies_with_parent, failures, frame,
-                           free_port, geometry, size_fixed, started, start_display, state,
-                           wait_until, webdriver, window_id, x)
+from probe_harness import (ENV, WAIT, Probe, check, dies_with_parent, frame, free_port, geometry,
+                           run_tests, size_fixed, state, wait_until, webdriver, window_id, x)
 
 def test_start(probe, win):
     ready = probe.report(lambda r: r.get("kind") == "ready")
@@ -174,10 +170,7 @@ def test_close_and_restart():
     check(ready and ready["runs"] == 2, f"local storage survives a restart: {ready}")
     x("xdotool", "windowactivate", "--sync", win)
     x("xdotool", "key", "--clearmodifiers", "alt+F4")
-    try:
-        code = probe.process.wait(timeout=WAIT)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = probe.exit_code()
     check(code == 0, f"closing the window ends the process with 0, got {code}")
     probe.stop()
     again = Probe()
@@ -195,10 +188,7 @@ def test_failed_starts():
     ]
     for extra, message in cases:
         probe = Probe(extra)
-        try:
-            code = probe.process.wait(timeout=WAIT)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = probe.exit_code()
         stderr = probe.process.stderr.read()
         probe.stop()
         check(code == 101 and message in stderr, f"{extra}: exit {code}, stderr {stderr!r}")
@@ -228,41 +218,27 @@ def test_automation():
         driver.wait()
 
 
-def main():
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    tmp = tempfile.mkdtemp(prefix="toolkit-gtk-")
-    probe_harness.PROBE = sys.argv[1]
-    xvfb, openbox = start_display(tmp)
-    try:
-        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-        probe = Probe()
-        win = window_id()
-        if not check(win is not None, "probe window appears"):
-            probe.stop()
-            print(probe.process.stderr.read(), file=sys.stderr)
-        else:
-            test_start(probe, win)
-            test_invoke(probe)
-            test_events(probe)
-            test_menu(probe)
-            test_menu_click(probe, win)
-            test_refused(probe, win)
-            test_window_operations(probe, win)
-        probe.send("close")
-        check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
-        test_close_and_restart()
-        test_failed_starts()
-        test_automation()
-    finally:
-        for each in started:
-            each.stop()
-        for process in (openbox, xvfb):
-            process.terminate()
-            process.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
-    print("failures:", len(failures))
-    return 1 if failures else 0
+def run(home):
+    probe = Probe()
+    win = window_id()
+    if not check(win is not None, "probe window appears"):
+        probe.stop()
+        print(probe.process.stderr.read(), file=sys.stderr)
+    else:
+        test_start(probe, win)
+        test_invoke(probe)
+        test_events(probe)
+        test_menu(probe)
+        test_menu_click(probe, win)
+        test_refused(probe, win)
+        test_window_operations(probe, win)
+    probe.send("close")
+    check(probe.process.wait(timeout=WAIT) == 0, "close from the program ends with 0")
+    test_close_and_restart()
+    test_failed_starts()
+    test_automation()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    probe_harness.PROBE = sys.argv[1]
+    sys.exit(run_tests("toolkit-gtk-", run))

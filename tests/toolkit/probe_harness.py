@@ -5,9 +5,12 @@ import http.server
 import json
 import os
 import queue
+import shutil
 import signal
 import socket
 import subprocess
+import sys
+import tempfile
 import threading
 import time
 import urllib.error
@@ -58,7 +61,8 @@ class Probe:
         self.lines = queue.Queue()
         self.seen = []
         self.printed = []  # every line, in order
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -106,6 +110,20 @@ class Probe:
             self.process.kill()
         self.process.wait()
 
+    def exit_code(self, timeout=WAIT):
+        """The program's exit code once it has ended by itself, or None if it runs on."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def all_printed(self):
+        """Every line the program printed, once it has ended and its output has been read."""
+        self.process.wait()
+        self.reader.join(WAIT)
+        check(not self.reader.is_alive(), "the program's output ends")
+        return self.printed
+
 
 class Site:
     """A web server of the test's own on 127.0.0.1: it serves files from a table (`default` for
@@ -135,7 +153,10 @@ class Site:
                 self.send_header("Content-Type", kind)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(body)
+                try:
+                    self.wfile.write(body)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass  # a client that gave up, such as a cancelled download
 
             do_POST = do_GET
 
@@ -220,3 +241,23 @@ def start_display(tmp):
                                stderr=subprocess.DEVNULL, preexec_fn=dies_with_parent)
     ENV.update(env)
     return xvfb, openbox
+
+
+def run_tests(prefix, body):
+    """Runs body(home) under a display and window manager of its own with a fresh home folder,
+    stops every program started meanwhile, and answers the exit code: 1 when a check failed."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    home = tempfile.mkdtemp(prefix=prefix)
+    xvfb, openbox = start_display(home)
+    try:
+        wait_until(lambda: "window id" in x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        body(home)
+    finally:
+        for each in started:
+            each.stop()
+        for process in (openbox, xvfb):
+            process.terminate()
+            process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    print("failures:", len(failures))
+    return 1 if failures else 0

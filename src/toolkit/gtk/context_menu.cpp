@@ -1,17 +1,35 @@
-// The web view's own context menu without its navigation items: the window never goes back,
-// forward or anywhere else by itself. What remains is shown as the web view builds it.
+// The web view's own context menu without what would take the page elsewhere or write it to disk:
+// the window never goes back, forward or anywhere else by itself, opens no other window and
+// saves nothing. What remains (copying among it) is shown as the web view builds it.
+#include <algorithm>
+#include <array>
+
 #include "toolkit/gtk/state.h"
 
 namespace toolkit::gtk {
 namespace {
 
-bool is_navigation(WebKitContextMenuAction action) {
-  return action == WEBKIT_CONTEXT_MENU_ACTION_GO_BACK ||
-         action == WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD ||
-         action == WEBKIT_CONTEXT_MENU_ACTION_STOP || action == WEBKIT_CONTEXT_MENU_ACTION_RELOAD;
+constexpr std::array kTakenOut = {
+    WEBKIT_CONTEXT_MENU_ACTION_GO_BACK,
+    WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+    WEBKIT_CONTEXT_MENU_ACTION_STOP,
+    WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
+};
+
+bool is_taken_out(WebKitContextMenuAction action) {
+  return std::find(kTakenOut.begin(), kTakenOut.end(), action) != kTakenOut.end();
 }
 
-// A separator left first, last or next to another one once the navigation items have gone.
+// A separator left first, last or next to another one once the items have gone.
 bool is_stray_separator(WebKitContextMenu* menu, guint position) {
   auto separator = [menu](guint at) {
     WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, at);
@@ -25,7 +43,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
                          gpointer) {
   for (guint at = webkit_context_menu_get_n_items(menu); at-- > 0;) {
     WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, at);
-    if (is_navigation(webkit_context_menu_item_get_stock_action(item))) {
+    if (is_taken_out(webkit_context_menu_item_get_stock_action(item))) {
       webkit_context_menu_remove(menu, item);
     }
   }

@@ -1,7 +1,7 @@
-// Messages from the page script: bounded in size and depth, carrying the run's key, from the
-// document showing in the window; then the toolkit's grants are checked for that document, and
-// the call runs one of the toolkit's operations or the program's command handler, on the main
-// thread, and is answered exactly once.
+// Messages from the page script: bounded in size, carrying the run's key, from the document
+// showing in the window, and bounded in depth; then the toolkit's grants are checked for that
+// document, and the call runs one of the toolkit's operations or the program's command handler,
+// on the main thread, and is answered exactly once.
 #include <exception>
 #include <variant>
 
@@ -48,18 +48,11 @@ AnswerChannel channel_for(JSCValue* value, WebKitScriptMessageReply* reply) {
   };
 }
 
-std::shared_ptr<Window::Impl> shared_of(App::State& state, Window::Impl& window) {
-  for (const auto& candidate : state.windows) {
-    if (candidate.get() == &window) return candidate;
-  }
-  return nullptr;
-}
-
 // A message of the page script: an introduction of the document showing now, answered with its
 // token, or a call of that document.
 void handle_message(Window::Impl& window, std::string_view text, AnswerChannel channel) {
   App::State& state = *window.app;
-  auto message = read_message(text, state.request_key);
+  auto message = read_message(text, state.request_key, window.documents);
   if (const auto* refusal = std::get_if<std::string>(&message)) {
     return channel({false, *refusal});
   }
@@ -68,11 +61,8 @@ void handle_message(Window::Impl& window, std::string_view text, AnswerChannel c
     return channel({false, "the document is not the one showing in the window"});
   }
   auto& call = std::get<IncomingCall>(message);
-  auto caller = window.documents.admit(call.document);
-  if (!caller)
-    return channel({false, "the request did not come from the page showing in the window"});
-  RequestSource source{caller->local, window.label};
-  Window handle(shared_of(state, window));
+  RequestSource source{call.local, window.label};
+  Window handle(shared_window(state, window));
   if (!find_operation(call.command)) {
     CommandRequest request(std::move(call.command), std::move(call.payload), *state.handle,
                            std::move(handle), std::move(channel));
@@ -129,9 +119,11 @@ void deliver_event(App::State& state, const std::string& event, const std::strin
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "message", "s", text.c_str());
+    // The call only borrows its arguments: the dictionary is ours to sink and release.
+    GVariantPtr dictionary(g_variant_ref_sink(g_variant_dict_end(&arguments)));
     webkit_web_view_call_async_javascript_function(
-        window->view, "window.__SPARVEL_TOOLKIT__.dispatch(message);", -1,
-        g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+        window->view, "window.__SPARVEL_TOOLKIT__.dispatch(message);", -1, dictionary.get(),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 }
 

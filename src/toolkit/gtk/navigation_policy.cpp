@@ -1,6 +1,9 @@
 // The window shows only pages of the local origins: every navigation the web view asks about,
 // whatever started it, is decided by the portable rule; a refused one opens nothing anywhere.
-// The main frame's loads tell the window's document gate which document is showing.
+// The main frame's loads tell the window's document gate which document is showing; a document
+// that replaces one that had shown ends that page.
+#include <exception>
+
 #include "toolkit/build_kind.h"
 #include "toolkit/gtk/state.h"
 #include "toolkit/navigation.h"
@@ -31,8 +34,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_STARTED) window.documents.loading();
   if (event != WEBKIT_LOAD_COMMITTED) return;
   window.listeners.clear();
+  // The window's first document, or the first after its web process ended, replaces no page.
+  bool replaces = window.documents.showing();
   const char* uri = webkit_web_view_get_uri(view);
   window.documents.committed(window.app->origins.contains(uri ? uri : ""));
+  if (!replaces) return;
+  try {
+    end_page(window, false);
+  } catch (const std::exception& error) {
+    die(error.what());
+  }
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar*, GError*, gpointer data) {

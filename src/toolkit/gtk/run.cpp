@@ -1,5 +1,5 @@
 // The backend's start and end: GTK initialisation, window creation when the loop is ready, the
-// setup step, and the process exit code.
+// setup step, the exit steps and the process exit code.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +19,7 @@ void fail_start(App::State& state, const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   state.exit_code = kFailureExitCode;
+  state.start_failed = true;
   gtk_main_quit();
 }
 
@@ -75,6 +76,14 @@ void destroy_windows(App::State& state) {
   }
 }
 
+void run_exit_steps(const std::vector<ExitStep>& steps) {
+  try {
+    for (const auto& step : steps) step();
+  } catch (const std::exception& error) {
+    die(error.what());
+  }
+}
+
 }  // namespace
 
 [[noreturn]] void die(const std::string& message) {
@@ -94,6 +103,7 @@ std::string Builder::run(Config config) {
   state->command_handler = std::move(command_handler_);
   state->setup = std::move(setup_);
   state->menu_handlers = std::move(menu_handlers_);
+  state->page_ended_handlers = std::move(page_ended_handlers_);
   state->request_key = make_request_key();
   state->automation = automation;
   state->handle.emplace(gtk::event_sink_for(state));
@@ -101,7 +111,9 @@ std::string Builder::run(Config config) {
   gtk_main();
   gtk::destroy_windows(*state);
   int code = state->exit_code;
+  bool failed = state->start_failed;
   state.reset();
+  if (!failed) gtk::run_exit_steps(exit_steps_);
   std::fflush(nullptr);
   // Other threads of the program may still run: end without running static destructors.
   _exit(code);

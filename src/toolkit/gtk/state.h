@@ -20,6 +20,7 @@ namespace toolkit {
 
 struct Window::Impl {
   std::string label;
+  WindowConfig config;          // what the window was created with
   App::State* app = nullptr;    // outlives every window
   GtkWindow* window = nullptr;  // null once the window is destroyed
   GtkBox* box = nullptr;
@@ -47,6 +48,7 @@ struct App::State {
   CommandHandler command_handler;
   SetupStep setup;
   std::vector<MenuHandler> menu_handlers;
+  std::vector<PageEndedHandler> page_ended_handlers;
   std::optional<AppHandle> handle;
   LocalOrigins origins;
   std::string request_key;
@@ -56,6 +58,7 @@ struct App::State {
   std::vector<std::shared_ptr<Window::Impl>> windows;
   std::optional<Menu> app_menu;
   int exit_code = 0;
+  bool start_failed = false;
 };
 
 namespace gtk {
@@ -66,21 +69,35 @@ bool take_automation_request();
 // Lets WebKitWebDriver's sessions drive the web context's main window.
 void allow_automation(App::State& state);
 
-// Creates the web context: data directory, the local origin's scheme, automation.
+// Creates the web context: data directory, the local origin's scheme, downloads refused,
+// automation.
 std::optional<std::string> create_web_context(App::State& state);
+// Cancels every download of the context's views before anything is written.
+void refuse_downloads(WebKitWebContext* context);
 
 // The address a window's application path (e.g. "index.html") loads: from the development server
 // in a development build, else from the local origin.
 std::string start_address(const App::State& state, const std::string& url);
-// Keeps the view on pages of the local origins and tells the window's document gate what shows.
+// Keeps the view on pages of the local origins and tells the window's document gate what shows;
+// a document that replaces one that had shown ends that page.
 void guard_navigation(Window::Impl& window);
-// Takes the web view's navigation items (back, forward, stop, reload) out of its context menu.
+// A window's page has ended (load_again: its web process ended): gives the window back the frame
+// it was created with, loads its start address again when asked, and runs the page-ended handlers.
+void end_page(Window::Impl& window, bool load_again);
+// Ends the window's page whenever its web process ends.
+void watch_web_process(Window::Impl& window);
+// Takes the web view's navigation, download, save and new-window items out of its context menu.
 void trim_context_menu(WebKitWebView* view);
 // The toolkit takes file and link drops on the view itself; they never reach the page.
 void take_drops(WebKitWebView* view);
 
+// The type of the windows' web views: WebKit's, sized by the window alone.
+GType web_view_type();
+
 // Creates, shows and loads one window; answers an error text when it cannot.
 std::optional<std::string> create_window(App::State& state, const WindowConfig& config);
+// The shared handle of one of the application's windows.
+std::shared_ptr<Window::Impl> shared_window(const App::State& state, const Window::Impl& window);
 
 // What stops menu from becoming a native menu (ids, accelerators); nullopt when it can.
 std::optional<std::string> check_menu(const Menu& menu);

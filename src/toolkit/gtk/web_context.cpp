@@ -1,5 +1,5 @@
 // The web context shared by every window: where the web view keeps its data, the scheme of the
-// local origin, and automation for WebKitWebDriver when the program allows it.
+// local origin, no downloads, and automation for WebKitWebDriver when the program allows it.
 #include "toolkit/gtk/state.h"
 #include "toolkit/navigation.h"
 
@@ -40,6 +40,7 @@ std::optional<std::string> create_web_context(App::State& state) {
                                          &state, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  refuse_downloads(state.context.get());
   if (state.automation) allow_automation(state);
   return std::nullopt;
 }

@@ -75,7 +75,7 @@ void configure_view(WebKitWebView* view, const WindowConfig& config) {
 WebKitWebView* make_view(App::State& state, Window::Impl& window, const WindowConfig& config) {
   WebKitUserContentManager* manager = make_content_manager(state, window);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", state.context.get(), "user-content-manager", manager,
+      web_view_type(), "web-context", state.context.get(), "user-content-manager", manager,
       "is-controlled-by-automation", state.automation ? TRUE : FALSE, nullptr));
   g_object_unref(manager);
   configure_view(view, config);
@@ -108,6 +108,7 @@ std::optional<std::string> create_window(App::State& state, const WindowConfig& 
   }
   auto window = std::make_shared<Window::Impl>();
   window->label = config.label;
+  window->config = config;
   window->app = &state;
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!widget) return "GTK could not create the window";
@@ -121,6 +122,7 @@ std::optional<std::string> create_window(App::State& state, const WindowConfig& 
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window->box));
   window->view = make_view(state, *window, config);
   guard_navigation(*window);
+  watch_web_process(*window);
   gtk_box_pack_end(window->box, GTK_WIDGET(window->view), TRUE, TRUE, 0);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroyed), window.get());
   g_signal_connect(widget, "window-state-event", G_CALLBACK(on_state_changed), window.get());
@@ -133,6 +135,13 @@ std::optional<std::string> create_window(App::State& state, const WindowConfig& 
   if (config.visible && !config.focus) gtk_widget_show(widget);
   webkit_web_view_load_uri(window->view, start_address(state, config.url).c_str());
   return std::nullopt;
+}
+
+std::shared_ptr<Window::Impl> shared_window(const App::State& state, const Window::Impl& window) {
+  for (const auto& candidate : state.windows) {
+    if (candidate.get() == &window) return candidate;
+  }
+  return nullptr;
 }
 
 }  // namespace toolkit::gtk

@@ -41,6 +41,12 @@ async function start() {
   );
   await listen('probe-other', (e) => report({ kind: 'event', event: e.event, payload: e.payload }));
   await listen('probe-step', onStep);
+  // Counted, not reported one by one: the last of a flood tells how many have arrived.
+  let floods = 0;
+  await listen('probe-flood', (e) => {
+    floods += 1;
+    if (e.payload.last) report({ kind: 'flood', count: floods });
+  });
   await report({ kind: 'ready', runs, label: getCurrentWindow().label, href: location.href });
 }
 

@@ -2,6 +2,8 @@
 // reports ("REPORT {json}"), and takes instructions from standard input, one per line:
 //   step {json}              emit "probe-step" with the JSON to the page
 //   thread-emit NAME {json}  emit NAME from another thread
+//   flood COUNT BYTES        emit "probe-flood" COUNT times, each with BYTES of filler, the last
+//                            one marked {"last": true}
 //   menu-visible 0|1         hide or show the menu bar, then print the bar's items
 //   menu-state               print the bar's visibility and items
 //   activate LABEL/LABEL     activate the menu item at that label path
@@ -9,10 +11,17 @@
 //   menu-open LABEL          print "OPEN 1" while that menu-bar item's menu shows, else "OPEN 0"
 //   load URI                 ask the web view itself to load URI
 //   go-back                  ask the web view itself to go back, as its context menu's Back does
+//   reload                   ask the web view itself to reload its page
+//   download URI             ask the web view to download URI, as its "Download Linked File" does
 //   close                    close the window "main"
 // It also prints what the web view does and is asked: "POLICY kind uri" for every navigation it
 // asks about, "LOAD event uri" for the main frame's loads, and "CONTEXT-MENU made=... shown=..."
-// with the stock actions of a context menu as the web view made it and as it shows.
+// with the stock actions of a context menu as the web view made it and as it shows, and for every
+// download "DOWNLOAD what uri": started, created (a file was made for it, with its path), failed
+// (with the error code) and finished.
+// It reports the toolkit's page-ended handler as "PAGE-ENDED label main-thread=... menu=...
+// above=... resizable=..." (the window's state as the toolkit holds it then) and its exit step as
+// "EXIT-STEP windows-gone=...".
 // PROBE_DEV_URL sets the development-server address and PROBE_IDENTIFIER the identifier;
 // PROBE_DEVTOOLS turns the developer tools on and PROBE_DRAG_DROP the toolkit's drop handling off.
 #include <gtk/gtk.h>
@@ -51,6 +60,10 @@ class ProbePages : public toolkit::PageFiles {
         {"/probe.js", probe::kProbeJs},
         {"/toolkit.js", probe::kToolkitJs},
         {"/pixel.bin", std::string_view("\x89PNG\r\n\x1A\n\0\0", 10)},
+        {"/file.bin", "the bytes of a file to download\n"},
+        {"/picture.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\">"
+         "<rect width=\"400\" height=\"400\" fill=\"teal\"/></svg>"},
     };
     return table;
   }
@@ -229,6 +242,34 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
+std::string download_uri(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  return uri ? uri : "";
+}
+
+// Noted before the toolkit's handler, so every step of the download is seen.
+gboolean on_download_started(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* download = WEBKIT_DOWNLOAD(g_value_get_object(&params[1]));
+  say("DOWNLOAD started " + download_uri(download));
+  g_signal_connect(download, "created-destination",
+                   G_CALLBACK(+[](WebKitDownload* download, gchar* destination, gpointer) {
+                     say("DOWNLOAD created " + download_uri(download) + " " + destination);
+                   }),
+                   nullptr);
+  g_signal_connect(
+      download, "failed", G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer) {
+        say("DOWNLOAD failed " + download_uri(download) + " " +
+            std::to_string(error ? error->code : -1) + " " + (error ? error->message : ""));
+        return FALSE;
+      }),
+      nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer) {
+                     say("DOWNLOAD finished " + download_uri(download));
+                   }),
+                   nullptr);
+  return TRUE;
+}
+
 void run_instruction(Probe& probe, const std::string& line) {
   std::string verb = line.substr(0, line.find(' '));
   std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
@@ -241,6 +282,15 @@ void run_instruction(Probe& probe, const std::string& line) {
     std::thread sender([&] { error = probe.app.emit(name, payload); });
     sender.join();
     say("EMITTED " + name + " " + (error ? *error : "ok"));
+  } else if (verb == "flood") {
+    std::size_t split = rest.find(' ');
+    int count = std::stoi(rest.substr(0, split));
+    json payload = {{"last", false},
+                    {"fill", std::string(std::stoul(rest.substr(split + 1)), 'x')}};
+    for (int sent = 1; sent <= count; ++sent) {
+      payload["last"] = sent == count;
+      probe.app.emit("probe-flood", payload);
+    }
   } else if (verb == "menu-visible" || verb == "menu-state") {
     if (verb == "menu-visible") probe.window.set_menu_visible(rest == "1");
     GtkWidget* bar = toolkit::gtk::native_menu_bar(probe.window);
@@ -269,6 +319,11 @@ void run_instruction(Probe& probe, const std::string& line) {
     say(std::string("OPEN ") + (menu && gtk_widget_get_mapped(menu) ? "1" : "0"));
   } else if (verb == "load") {
     webkit_web_view_load_uri(toolkit::gtk::native_web_view(probe.window), rest.c_str());
+  } else if (verb == "download") {
+    WebKitWebView* view = toolkit::gtk::native_web_view(probe.window);
+    g_object_unref(webkit_web_view_download_uri(view, rest.c_str()));
+  } else if (verb == "reload") {
+    webkit_web_view_reload(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "go-back") {
     webkit_web_view_go_back(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "close") {
@@ -299,19 +354,36 @@ toolkit::Menu probe_menu() {
   }};
 }
 
+std::optional<Probe> running;  // lives as long as the process, once the setup step has run
+
+void say_page_ended(const toolkit::AppHandle&, const std::string& label) {
+  bool main_thread = g_main_context_is_owner(g_main_context_default());
+  auto flag = [](bool on) { return on ? "1" : "0"; };
+  toolkit::Window window = running ? running->window : toolkit::Window();
+  say("PAGE-ENDED " + label + " main-thread=" + flag(main_thread) +
+      " menu=" + flag(window.is_menu_visible()) + " above=" + flag(window.is_always_on_top()) +
+      " resizable=" + flag(window.is_resizable()));
+}
+
+void say_exit_step() {
+  say(std::string("EXIT-STEP windows-gone=") +
+      (running && running->window.is_visible() ? "0" : "1"));
+}
+
 std::optional<std::string> setup_probe(toolkit::App& app) {
   if (std::getenv("PROBE_SETUP_FAIL")) return "the probe's setup step fails on request";
   if (auto error = app.set_app_menu(probe_menu())) return error;
-  static std::optional<Probe> probe;  // lives as long as the process
-  probe.emplace(Probe{app.handle(), *app.window("main"), {}});
+  running.emplace(Probe{app.handle(), *app.window("main"), {}});
   GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*probe);
+  g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), on_input, &*running);
   g_io_channel_unref(input);
-  WebKitWebView* view = toolkit::gtk::native_web_view(probe->window);
+  WebKitWebView* view = toolkit::gtk::native_web_view(running->window);
   g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_policy_asked, nullptr, nullptr);
   g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0,
                              on_context_menu_asked, nullptr, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0,
+                             on_download_started, nullptr, nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   bool devtools = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
@@ -328,7 +400,9 @@ int main() {
       .add_menu_handler([](const toolkit::AppHandle&, const toolkit::MenuEvent& event) {
         bool main_thread = g_main_context_is_owner(g_main_context_default());
         say("MENU-EVENT " + event.id + " main-thread=" + (main_thread ? "1" : "0"));
-      });
+      })
+      .on_page_ended(say_page_ended)
+      .on_exit(say_exit_step);
   std::string error = builder.run(probe_config());
   std::fprintf(stderr, "the probe could not run: %s\n", error.c_str());
   return 101;
