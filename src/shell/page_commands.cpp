@@ -86,4 +86,8 @@ bool route_page_command(toolkit::CommandRequest& request) {
   return false;
 }
 
+void end_lock_of_ended_page(const toolkit::AppHandle&, const std::string&) {
+  bridge::run_in_order([] { bridge::stop_agent(); });
+}
+
 }  // namespace shell

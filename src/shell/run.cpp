@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "bridge/agent_control.h"
 #include "common/fatal.h"
 #include "manifest/embedded_pages.h"
 #include "manifest/manifest.h"
@@ -18,6 +19,9 @@ void run() {
   builder.command_handler(route_page_command);
   builder.setup(setup_app);
   builder.add_menu_handler(handle_menu_event);
+  builder.on_page_ended(end_lock_of_ended_page);
+  // The window is gone: a lock still held ends, by force if its agent does not end by itself.
+  builder.on_exit(bridge::stop_agents_at_exit);
 
   // The manifest is built off the main thread, whose default stack is smaller than the build wants.
   std::unique_ptr<const toolkit::PageFiles> files = manifest::embedded_page_files();

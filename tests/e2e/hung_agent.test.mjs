@@ -104,3 +104,18 @@ scenario('a session lock before the agent is ready refuses the lock at once',
   assert.ok(!driverLog(desktop).includes('not ready in time'),
     'the lock was refused by the session lock, not by the wait for "ready"');
 });
+
+scenario('closing the window while its agent hangs ends that agent by force, with every setting '
+  + 'back, and sparvel exits with 0', async ({ desktop, launch }) => {
+  const before = await desktop.deskState();
+  const app = await launch();
+  const agent = await lockFromStart(app, desktop, before);
+  process.kill(agent.pid, 'SIGSTOP');
+  await app.closeWindow();
+  await waitFor('sparvel to exit', () => app.exitCode() !== null, UNTIL_ENDED);
+  assert.equal(app.exitCode(), 0);
+  assert.equal(isAlive(agent.pid), false, 'the hung agent is gone');
+  assert.ok(driverLog(desktop).includes(ENDED_BY_FORCE), 'the end by force is reported');
+  assert.equal((await desktop.desk('key', '66', 'down')).trim(), 'passed (no hook)');
+  assertSettingsRestored(await desktop.deskState(), before);
+});
