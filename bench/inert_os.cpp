@@ -8,8 +8,12 @@ void init_process() {}
 std::uint32_t current_thread_id() {
   return 1;
 }
-void install_keyboard_hook() {}
-void install_mouse_hook() {}
+bool install_keyboard_hook() {
+  return true;
+}
+bool install_mouse_hook() {
+  return true;
+}
 void register_hotkey(int, std::uint32_t, std::uint32_t) {}
 void unregister_hotkey(int) {}
 void register_session_window_class(const std::u16string&) {}

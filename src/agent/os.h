@@ -75,9 +75,10 @@ void init_process();
 std::uint32_t current_thread_id();
 
 // SetWindowsHookExW(WH_KEYBOARD_LL / WH_MOUSE_LL) with the agent's hook procedures
-// (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); results ignored.
-void install_keyboard_hook();
-void install_mouse_hook();
+// (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); answers whether the hook is installed.
+// An installed hook goes with the thread that installed it.
+bool install_keyboard_hook();
+bool install_mouse_hook();
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk);  // window null
 void unregister_hotkey(int id);

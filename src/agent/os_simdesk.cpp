@@ -117,16 +117,18 @@ std::uint32_t current_thread_id() {
   return simdesk::current_thread_id();
 }
 
-void install_keyboard_hook() {
-  bool fails = fault("keyboard-hook");
+bool install_keyboard_hook() {
+  const bool fails = fault("keyboard-hook");
   if (!fails) desktop().install_keyboard_hook(keyboard_trampoline);
   log_call("install_keyboard_hook", json::array(), !fails);
+  return !fails;
 }
 
-void install_mouse_hook() {
-  bool fails = fault("mouse-hook");
+bool install_mouse_hook() {
+  const bool fails = fault("mouse-hook");
   if (!fails) desktop().install_mouse_hook(mouse_trampoline);
   log_call("install_mouse_hook", json::array(), !fails);
+  return !fails;
 }
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {

@@ -125,11 +125,15 @@ std::uint32_t current_thread_id() {
   return world().desk.thread_id;
 }
 
-void install_keyboard_hook() {
+bool install_keyboard_hook() {
   record("install_keyboard_hook");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return !world().desk.keyboard_hook_fails;
 }
-void install_mouse_hook() {
+bool install_mouse_hook() {
   record("install_mouse_hook");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return !world().desk.mouse_hook_fails;
 }
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {

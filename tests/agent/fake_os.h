@@ -40,6 +40,8 @@ struct Desk {
   std::optional<std::string> journal_aside;  // what was moved aside
   std::int32_t width = 1920;
   std::int32_t height = 1080;
+  bool keyboard_hook_fails = false;
+  bool mouse_hook_fails = false;
   bool window_fails = false;
   bool screen_metrics_fatal = false;  // screen_width() raises a fatal error
   std::uint32_t thread_id = 4242;

@@ -198,6 +198,65 @@ TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_thread_execution_state 80000000"), 1);
 }
 
+struct HookFailureCase {
+  const char* name;
+  void (*arrange)(fake_os::Desk&);
+  const char* message;
+  Calls hook_thread_calls;  // all the hook thread does before it ends
+};
+
+void PrintTo(const HookFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HookFailure : public testing::TestWithParam<HookFailureCase> {};
+
+TEST_P(HookFailure, EndsFatallyBeforeReadyWithEverySettingPutBack) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  GetParam().arrange(desk);
+  fake_os::reset(desk);
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed("{\"cmd\":\"stop\"}\n", true);
+  testing::internal::CaptureStdout();
+  try {
+    agent::run_agent(false, fed.source());
+    ADD_FAILURE() << "the agent ran without its hook";
+  } catch (const common::FatalError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.journal, std::nullopt);
+  // The hook thread registers nothing after the hook that failed, and the restore follows it.
+  const Calls& calls = after.calls;
+  const auto changed = std::find(calls.begin(), calls.end(), "set_beep false");
+  ASSERT_NE(changed, calls.end());
+  const Calls expected = joined({GetParam().hook_thread_calls, {"com_initialize"}});
+  const auto end = changed + 1 +
+                   std::min<std::ptrdiff_t>(calls.end() - changed - 1,
+                                            static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_EQ(Calls(changed + 1, end), expected);
+  EXPECT_EQ(calls.back(), "remove_settings_journal");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, HookFailure,
+    testing::Values(HookFailureCase{"keyboard",
+                                    [](fake_os::Desk& d) { d.keyboard_hook_fails = true; },
+                                    "sparvel-hook: the keyboard hook cannot be installed",
+                                    {"install_keyboard_hook"}},
+                    HookFailureCase{"mouse",
+                                    [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
+                                    "sparvel-hook: the mouse hook cannot be installed",
+                                    {"install_keyboard_hook", "install_mouse_hook"}}),
+    [](const testing::TestParamInfo<HookFailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
 void* session_window() {
   // The fake hands out one window token; the hook thread's create_message_window returned it.
   return os::create_message_window(u"probe");

@@ -271,15 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"KeyboardHook", [](DeskState& s) { s.faults.insert("keyboard-hook"); },
                   [] {
-                    os::install_keyboard_hook();
-                    return simdesk::query_status(desk()).value_or(
-                               json{{"keyboard_hook", nullptr}})["keyboard_hook"] != nullptr;
+                    const bool answered = os::install_keyboard_hook();
+                    const bool installed =
+                        simdesk::query_status(desk()).value_or(
+                            json{{"keyboard_hook", nullptr}})["keyboard_hook"] != nullptr;
+                    EXPECT_EQ(answered, installed);
+                    return installed;
                   }},
         FaultCase{"MouseHook", [](DeskState& s) { s.faults.insert("mouse-hook"); },
                   [] {
-                    os::install_mouse_hook();
-                    return simdesk::query_status(desk()).value_or(
-                               json{{"mouse_hook", nullptr}})["mouse_hook"] != nullptr;
+                    const bool answered = os::install_mouse_hook();
+                    const bool installed = simdesk::query_status(desk()).value_or(json{
+                                               {"mouse_hook", nullptr}})["mouse_hook"] != nullptr;
+                    EXPECT_EQ(answered, installed);
+                    return installed;
                   }},
         FaultCase{"WindowClass", [](DeskState& s) { s.faults.insert("window-class"); },
                   window_with_notification},
