@@ -54,8 +54,8 @@ std::optional<bool> get_system_sounds_mute(const std::string&) {
 bool set_system_sounds_mute(const std::string&, bool) {
   return false;
 }
-bool get_beep() {
-  return false;
+std::optional<bool> get_beep() {
+  return std::nullopt;
 }
 void set_beep(bool) {}
 std::int32_t screen_width() {

@@ -122,7 +122,7 @@ std::optional<bool> get_system_sounds_mute(const std::string& endpoint);
 // Mutes or unmutes that session; answers whether it took effect.
 bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 
-bool get_beep();  // SPI_GETBEEP into a BOOL preset to 0; a failed read answers false
+std::optional<bool> get_beep();  // SPI_GETBEEP; nothing when the read fails
 void set_beep(bool on);
 
 std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)

@@ -268,11 +268,12 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
   return done;
 }
 
-bool get_beep() {
+std::optional<bool> get_beep() {
   simdesk::DeskState state = simdesk::load_state(dir());
-  bool fails = state.faults.contains("beep-read");
+  const bool fails = state.faults.contains("beep-read");
   log_call("get_beep", json::array(), fails ? json("failed") : json(state.beep));
-  return !fails && state.beep;
+  if (fails) return std::nullopt;
+  return state.beep;
 }
 
 void set_beep(bool on) {

@@ -1,6 +1,5 @@
 #include "agent/settings_recovery.h"
 
-
 #include "agent/os.h"
 #include "common/fatal.h"
 
@@ -55,7 +54,7 @@ void set_aside(const std::string& problem) {
 
 void put_back_journalled(const SettingsJournal& journal) {
   if (journal.power) put_back_power(*journal.power);
-  if (journal.beep && !os::get_beep()) os::set_beep(*journal.beep);
+  if (journal.beep && os::get_beep() == false) os::set_beep(*journal.beep);
   if (journal.mute) put_back_mute(*journal.mute);
 }
 

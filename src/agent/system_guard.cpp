@@ -93,12 +93,14 @@ void restore_system_sounds() {
 }
 
 void disable_system_beep() {
-  const bool was_on = os::get_beep();
+  // A beep whose setting cannot be read has no original to put back, so it is left as it is.
+  const std::optional<bool> was_on = os::get_beep();
+  if (!was_on) return;
   SettingsJournal journal = saved_so_far();
-  journal.beep = was_on;
+  journal.beep = *was_on;
   write_journal(journal);
   os::set_beep(false);
-  *SAVED_BEEP.lock() = was_on;
+  *SAVED_BEEP.lock() = *was_on;
 }
 
 void restore_system_beep() {

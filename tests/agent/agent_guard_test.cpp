@@ -182,6 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](const json&, const json& locked) { EXPECT_EQ(locked["beep"], false); },
                   [](const json&, const json& after) { EXPECT_EQ(after["beep"], false); }},
+        // Without the beep's original nothing could put it back, so it is not touched.
+        GuardCase{"beep_unreadable",
+                  {{"set", "fail", "beep-read"}},
+                  {},
+                  [](const json&, const json& locked) {
+                    EXPECT_EQ(locked["beep"], true);
+                    expect_actions_zero(locked, {"power_button", "sleep_button", "lid"});
+                  },
+                  expect_restored},
         GuardCase{"small_screen",
                   {{"set", "screen", "1366", "768"}},
                   {},

@@ -261,9 +261,10 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
   return true;
 }
 
-bool get_beep() {
+std::optional<bool> get_beep() {
   record("get_beep");
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.beep_read_fails) return std::nullopt;
   return world().desk.beep;
 }
 

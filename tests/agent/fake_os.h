@@ -33,6 +33,7 @@ struct Desk {
   std::map<std::string, bool> system_sounds = {{"speakers", false}};
   std::string default_endpoint = "speakers";
   bool beep = true;
+  bool beep_read_fails = false;
   // The settings journal: its text, or none; reading it may fail, and so may writing it.
   std::optional<std::string> journal;
   bool journal_unreadable = false;

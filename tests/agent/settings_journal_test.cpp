@@ -183,6 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_TRUE(after.beep);
             },
             false},
+        RecoveryCase{
+            "beep_that_cannot_be_read_now", [](fake_os::Desk& d) { d.beep_read_fails = true; },
+            [](const fake_os::Desk& after) {
+              EXPECT_FALSE(after.beep);
+              EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "set_beep true"), 0);
+              EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+            },
+            false},
         RecoveryCase{"journal_that_is_no_journal",
                      [](fake_os::Desk& d) { d.journal = R"({"beep":"on"})"; }, expect_nothing_back,
                      true},

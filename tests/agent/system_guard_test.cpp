@@ -168,6 +168,19 @@ TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {
   }
 }
 
+TEST_F(Guard, BeepThatCannotBeReadIsLeftAsItIsAndNotSaved) {
+  for (bool before : {true, false}) {
+    fake_os::Desk desk;
+    desk.beep = before;
+    desk.beep_read_fails = true;
+    start(desk, agent::disable_system_beep);
+    EXPECT_EQ(fake_os::snapshot().calls, Calls{"get_beep"});
+    EXPECT_EQ(fake_os::snapshot().beep, before);
+    EXPECT_EQ(*agent::SAVED_BEEP.lock(), std::nullopt);
+    EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
+  }
+}
+
 struct ClipCase {
   std::int32_t width, height;
   const char* clip;

@@ -203,7 +203,7 @@ TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirA
   EXPECT_EQ(os::screen_height(), 1080);
   os::clip_cursor({683, 540, 684, 541});
   os::show_cursor(false);
-  EXPECT_TRUE(os::get_beep());
+  EXPECT_EQ(os::get_beep(), true);
   os::set_beep(false);
   os::set_thread_execution_state(0x80000003);
   DeskState locked = state();
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return simdesk::read_calls(desk()).back()["result"] == true;
                   }},
         FaultCase{"BeepRead", [](DeskState& s) { s.faults.insert("beep-read"); },
-                  [] { return os::get_beep(); }}),
+                  [] { return os::get_beep().has_value(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The agent's hook thread, reduced to the calls it makes: hooks, a hot key, the session window,
