@@ -25,7 +25,10 @@ std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid&
   const auto ac = os::power_read_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
   const auto dc = os::power_read_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
   if (!ac || !dc) return std::nullopt;
-  return PowerPair{*ac, *dc};
+  // A value outside the defined actions could not be journalled; it is left as one not read.
+  const PowerPair pair{*ac, *dc};
+  if (!legal_power_pair(pair)) return std::nullopt;
+  return pair;
 }
 
 // Everything saved so far, to which each change adds its own value before it is made.

@@ -63,10 +63,21 @@ TEST(SettingsJournal, TextThatIsNoJournalIsRefused) {
            R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
                R"(","ac":-1,"dc":2}]}})",
            R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
-               R"(","ac":4294967296,"dc":2}]}})"})
+               R"(","ac":4294967296,"dc":2}]}})",
+           // Out of the actions Windows defines: 4 (turn off the display) is the last.
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":4294967295,"dc":2}]}})",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":1,"dc":5}]}})",
+           R"({"mute":{"endpoint":"","muted":true}})"})
     EXPECT_EQ(agent::parse_journal(text), std::nullopt) << text;
   EXPECT_EQ(agent::parse_journal(R"({"beep":false,"later":{"x":1}})"),
             (SettingsJournal{std::nullopt, false, std::nullopt}));
+  EXPECT_EQ(
+      agent::parse_journal(R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" +
+                           lid + R"(","ac":4,"dc":0}]}})"),
+      (SettingsJournal{SavedPower{fake_os::kBalanced, std::nullopt, std::nullopt, PowerPair{4, 0}},
+                       std::nullopt, std::nullopt}));
 }
 
 // A desk as a killed agent leaves it: every journalled value still at what the lock set.

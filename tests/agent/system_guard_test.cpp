@@ -76,6 +76,15 @@ TEST_F(Guard, UnreadableSettingIsLeftAloneAndTheOthersRestored) {
                    "set_active_scheme balanced"}));
 }
 
+TEST_F(Guard, SettingOutsideTheDefinedActionsIsLeftAloneLikeOneNotRead) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.power["balanced/sleep"].ac = 5;
+  start(desk, agent::disable_power_actions);
+  EXPECT_EQ(cell("balanced/sleep"), (fake_os::PowerCell{5, 1}));
+  EXPECT_EQ(cell("balanced/lid"), (fake_os::PowerCell{0, 0}));
+  EXPECT_EQ(agent::SAVED_POWER.lock()->value().sleep_button, std::nullopt);
+}
+
 TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
   start(fake_os::desk_with_power(), agent::disable_power_actions);
   os::power_set_active_scheme(fake_os::kSaver);
