@@ -143,7 +143,7 @@ struct JournalFile {
 std::string settings_journal_location();  // for messages
 JournalFile read_settings_journal();
 // Replaces the journal whole: written to a temporary file, flushed to the disk, then renamed over
-// it. Answers the system's error, or nothing when it was written.
+// it. Answers what failed, naming the file and the system's error, or nothing when it was written.
 std::optional<std::string> write_settings_journal(std::string_view text);
 void remove_settings_journal();
 // Renames a journal that cannot be used aside, where no agent reads it; answers its new location,

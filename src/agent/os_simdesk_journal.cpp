@@ -37,6 +37,12 @@ std::string system_error() {
   return std::strerror(errno);
 }
 
+// What failed, on which file, and why; errno is taken before anything else can change it.
+std::string failure(const std::string& step, const std::filesystem::path& file) {
+  const std::string error = system_error();
+  return step + " " + file.string() + ": " + error;
+}
+
 bool write_whole(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -51,17 +57,17 @@ std::optional<std::string> replace_journal(std::string_view text) {
   simdesk::ensure_desk_dir(simdesk::desk_dir());
   const std::filesystem::path temporary = simdesk::desk_dir() / kTemporaryFile;
   simdesk::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return system_error();
+  if (!fd) return failure("cannot create", temporary);
   if (!write_whole(fd.get(), text) || ::fsync(fd.get()) != 0) {
-    std::string error = system_error();
+    std::string error = failure("cannot write", temporary);
     ::unlink(temporary.c_str());
     return error;
   }
   fd.reset();
   if (::rename(temporary.c_str(), journal_path().c_str()) != 0) {
-    std::string error = system_error();
+    const std::string error = system_error();
     ::unlink(temporary.c_str());
-    return error;
+    return "cannot rename " + temporary.string() + " to " + journal_path().string() + ": " + error;
   }
   return std::nullopt;
 }

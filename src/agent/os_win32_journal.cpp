@@ -66,11 +66,18 @@ bool write_whole(HANDLE file, std::string_view text) {
   return true;
 }
 
+// What failed, on which file, and why; the thread's last error is taken before anything else can
+// change it.
+std::string failure(const std::string& step, const std::wstring& file) {
+  const std::string error = common::last_system_error();
+  return step + " " + utf8(file) + ": " + error;
+}
+
 std::optional<std::string> write_temporary(const std::wstring& path, std::string_view text) {
   File file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (!file) return common::last_system_error();
+  if (!file) return failure("cannot create", path);
   if (!write_whole(file.get(), text) || !FlushFileBuffers(file.get())) {
-    std::string error = common::last_system_error();
+    std::string error = failure("cannot write", path);
     file.reset();
     DeleteFileW(path.c_str());
     return error;
@@ -109,15 +116,15 @@ std::optional<std::string> write_settings_journal(std::string_view text) {
   const std::wstring dir = folder();
   if (dir.empty()) return std::string("the local application data folder cannot be found");
   if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return common::last_system_error();
+    return failure("cannot create the folder", dir);
   const std::wstring temporary = dir + kTemporaryName;
   if (auto error = write_temporary(temporary, text)) return error;
   const std::wstring journal = dir + kJournalName;
   if (!MoveFileExW(temporary.c_str(), journal.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    std::string error = common::last_system_error();
+    const std::string error = common::last_system_error();
     DeleteFileW(temporary.c_str());
-    return error;
+    return "cannot move " + utf8(temporary) + " to " + utf8(journal) + ": " + error;
   }
   return std::nullopt;
 }

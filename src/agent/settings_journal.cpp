@@ -144,11 +144,9 @@ std::optional<SettingsJournal> parse_journal(std::string_view text) {
 }
 
 void write_journal(const SettingsJournal& journal) {
-  if (auto error = os::write_settings_journal(journal_text(journal))) {
-    common::write_fatal_message("sparvel-hook: cannot write the settings journal " +
-                                os::settings_journal_location() + ": " + *error);
-    return;
-  }
+  if (auto error = os::write_settings_journal(journal_text(journal)))
+    common::fatal("sparvel-hook: the settings journal cannot be written (" + *error +
+                  "); the lock is refused before the change it was to keep");
   JOURNAL_WRITTEN.store(true);
 }
 

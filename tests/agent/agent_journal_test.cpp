@@ -47,6 +47,18 @@ TEST(AgentJournal, ALockKeepsAJournalOfItsOriginalsAndItsStopRemovesIt) {
   EXPECT_FALSE(fs::exists(journal_file(desk)));
 }
 
+TEST(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLockWithNothingChanged) {
+  SimDesk desk;
+  const fs::path temporary = fs::path(desk.dir()) / "settings-journal.json.tmp";
+  fs::create_directory(temporary);
+  const json before = guarded(desk.show());
+  Agent agent(desk);
+  agent.write(kStop);
+  expect_refused(agent, "cannot create " + temporary.string() + ": Is a directory");
+  EXPECT_EQ(guarded(desk.show()), before);
+  EXPECT_FALSE(fs::exists(journal_file(desk)));
+}
+
 TEST(AgentJournal, ADiagnosticLockNeitherWritesNorActsOnAJournal) {
   SimDesk desk;
   std::ofstream(journal_file(desk)) << R"({"beep":false})";

@@ -314,7 +314,9 @@ JournalFile read_settings_journal() {
 std::optional<std::string> write_settings_journal(std::string_view text) {
   record("write_settings_journal");
   std::lock_guard<std::mutex> hold(world().mutex);
-  if (world().desk.journal_write_fails) return std::string("No space left on device");
+  std::optional<int>& left = world().desk.journal_writes_that_work;
+  if (left && (*left)-- <= 0)
+    return std::string("cannot write /fake/settings-journal.json.tmp: No space left on device");
   world().desk.journal = std::string(text);
   return std::nullopt;
 }

@@ -37,8 +37,8 @@ struct Desk {
   // The settings journal: its text, or none; reading it may fail, and so may writing it.
   std::optional<std::string> journal;
   bool journal_unreadable = false;
-  bool journal_write_fails = false;
-  std::optional<std::string> journal_aside;  // what was moved aside
+  std::optional<int> journal_writes_that_work;  // nothing: every write works
+  std::optional<std::string> journal_aside;     // what was moved aside
   std::int32_t width = 1920;
   std::int32_t height = 1080;
   bool keyboard_hook_fails = false;

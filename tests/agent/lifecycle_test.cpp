@@ -257,6 +257,59 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The journal write before each change fails in turn: the change it was to keep is never made,
+// the agent ends before "ready", and what earlier changes did is put back.
+struct JournalWriteCase {
+  const char* name;
+  int writes_that_work;
+  const char* kept_change;
+};
+
+void PrintTo(const JournalWriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class JournalWriteFailure : public testing::TestWithParam<JournalWriteCase> {};
+
+TEST_P(JournalWriteFailure, RefusesTheLockBeforeTheChangeItWasToKeep) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.journal_writes_that_work = GetParam().writes_that_work;
+  fake_os::reset(desk);
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed("{\"cmd\":\"stop\"}\n", true);
+  testing::internal::CaptureStdout();
+  try {
+    agent::run_agent(false, fed.source());
+    ADD_FAILURE() << "the lock went on without its journal";
+  } catch (const common::FatalError& error) {
+    EXPECT_STREQ(error.what(),
+                 "sparvel-hook: the settings journal cannot be written (cannot write "
+                 "/fake/settings-journal.json.tmp: No space left on device); the lock is refused "
+                 "before the change it was to keep");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), GetParam().kept_change), 0);
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "install_keyboard_hook"), 0);
+  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.journal, std::nullopt);
+  // A journal that was never written is not removed either.
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "remove_settings_journal"),
+            GetParam().writes_that_work == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JournalWriteFailure,
+    testing::Values(JournalWriteCase{"power", 0, "write_ac balanced/power buttons 0"},
+                    JournalWriteCase{"mute", 1, "set_system_sounds_mute speakers true"},
+                    JournalWriteCase{"beep", 2, "set_beep false"}),
+    [](const testing::TestParamInfo<JournalWriteCase>& info) {
+      return std::string(info.param.name);
+    });
+
 void* session_window() {
   // The fake hands out one window token; the hook thread's create_message_window returned it.
   return os::create_message_window(u"probe");

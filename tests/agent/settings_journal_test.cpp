@@ -251,19 +251,4 @@ TEST_F(Journalling, EachChangeIsJournalledWithEverythingSavedBeforeItIsMade) {
             "write_settings_journal");
 }
 
-TEST_F(Journalling, AJournalThatCannotBeWrittenIsReportedAndTheLockGoesOn) {
-  fake_os::Desk desk;
-  desk.journal_write_fails = true;
-  fake_os::reset(desk);
-  testing::internal::CaptureStderr();
-  agent::disable_system_beep();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "sparvel-hook: cannot write the settings journal /fake/settings-journal.json: No "
-            "space left on device\n");
-  EXPECT_FALSE(fake_os::snapshot().beep);
-  // Nothing was written, so the stop has nothing to remove.
-  agent::remove_journal();
-  EXPECT_EQ(fake_os::snapshot().calls.back(), "set_beep false");
-}
-
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(AgentJournal, AJournalWithPowerSettingsIsTakenUpWhereNoSchemeCanBeHad) {
   EXPECT_FALSE(exists(journal_));
 }
 
+// The beep's journal is the first one written here; it cannot be, so the agent ends before it
+// changes the beep, and says nothing on its output.
+TEST_F(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLock) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  const std::wstring temporary = folder_ + L"\\settings-journal.json.tmp";
+  ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
+  AgentProcess agent;
+  ASSERT_TRUE(agent.started());
+  agent.write(kStopLine);
+  EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(101));
+  EXPECT_EQ(agent.all_output(), "");
+  EXPECT_FALSE(exists(journal_));
+  RemoveDirectoryW(temporary.c_str());
+}
+
 TEST_F(AgentJournal, AJournalThatIsNoJournalIsMovedAsideUntouched) {
   CreateDirectoryW(folder_.c_str(), nullptr);
   write_text(journal_, "{\"beep\":");

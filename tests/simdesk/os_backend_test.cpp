@@ -190,7 +190,19 @@ TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWho
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_TRUE(fs::exists(desk() / "settings-journal.unusable.json"));
 
-  fs::create_directory(journal);  // a journal that is there but cannot be read as a file
+  // A write that fails names the file that failed.
+  fs::create_directory(desk() / "settings-journal.json.tmp");
+  EXPECT_EQ(
+      os::write_settings_journal("{}"),
+      "cannot create " + (desk() / "settings-journal.json.tmp").string() + ": Is a directory");
+  fs::remove(desk() / "settings-journal.json.tmp");
+  fs::create_directory(journal);
+  EXPECT_EQ(os::write_settings_journal("{}"), "cannot rename " +
+                                                  (desk() / "settings-journal.json.tmp").string() +
+                                                  " to " + journal.string() + ": Is a directory");
+  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+
+  // A journal that is there but cannot be read as a file.
   const os::JournalFile unreadable = os::read_settings_journal();
   EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
   EXPECT_FALSE(unreadable.text.empty());
