@@ -71,16 +71,20 @@ void set_thread_execution_state(std::uint32_t) {}
 std::string settings_journal_location() {
   return {};
 }
-JournalFile read_settings_journal() {
+JournalFile read_settings_journal(std::size_t) {
   return {};
 }
 std::optional<std::string> write_settings_journal(std::string_view) {
   return std::nullopt;
 }
 void remove_settings_journal() {}
-std::optional<std::string> move_settings_journal_aside() {
+std::vector<std::string> set_aside_journal_names(std::string_view) {
+  return {};
+}
+std::optional<std::string> move_settings_journal_aside(std::string_view) {
   return std::nullopt;
 }
+void remove_set_aside_journal(std::string_view) {}
 bool send_mouse_button_down(std::uint8_t, std::uint64_t) {
   return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -136,19 +137,25 @@ void set_thread_execution_state(std::uint32_t flags);
 // The agent's settings journal: one small file in the user's local application data (Windows:
 // "Sparvel" in the local application data known folder; the stand-in desktop: its directory).
 struct JournalFile {
-  enum class State { absent, read, unreadable };
+  enum class State { absent, read, unreadable, too_large };
   State state = State::absent;
-  std::string text;  // the file's bytes; the system's error when it could not be read
+  std::string text;  // read: the file's bytes; unreadable: the system's error
 };
 std::string settings_journal_location();  // for messages
-JournalFile read_settings_journal();
+// Reads the journal whole when it holds at most limit bytes; a larger one (by its size, looked at
+// before reading, or by what the read finds) is too_large and is not read.
+JournalFile read_settings_journal(std::size_t limit);
 // Replaces the journal whole: written to a temporary file, flushed to the disk, then renamed over
 // it. Answers what failed, naming the file and the system's error, or nothing when it was written.
 std::optional<std::string> write_settings_journal(std::string_view text);
 void remove_settings_journal();
-// Renames a journal that cannot be used aside, where no agent reads it; answers its new location,
-// or nothing when it could not be moved.
-std::optional<std::string> move_settings_journal_aside();
+// Journals that cannot be used are renamed aside in the journal's folder, where no agent reads
+// them. The names there that begin with prefix:
+std::vector<std::string> set_aside_journal_names(std::string_view prefix);
+// Renames the journal to name, never over a file that exists; answers its new location, or
+// nothing when it could not be moved.
+std::optional<std::string> move_settings_journal_aside(std::string_view name);
+void remove_set_aside_journal(std::string_view name);
 
 // SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right, with
 // extra_info as its dwExtraInfo. Answers whether the event was inserted into the input stream.

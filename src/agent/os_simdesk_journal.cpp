@@ -1,9 +1,11 @@
 // The agent's settings journal on the stand-in desktop: a file in the desktop's own directory,
 // which stands for the user's local application data. Each call is logged like the others.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -20,7 +22,6 @@ using nlohmann::json;
 
 constexpr const char* kJournalFile = "settings-journal.json";
 constexpr const char* kTemporaryFile = "settings-journal.json.tmp";
-constexpr const char* kAsideFile = "settings-journal.unusable.json";
 
 std::filesystem::path journal_path() {
   return simdesk::desk_dir() / kJournalFile;
@@ -72,12 +73,17 @@ std::optional<std::string> replace_journal(std::string_view text) {
   return std::nullopt;
 }
 
-JournalFile read_journal() {
-  simdesk::UniqueFd fd(::open(journal_path().c_str(), O_RDONLY | O_CLOEXEC));
+JournalFile read_journal(std::size_t limit) {
+  // Not blocking: a FIFO in the journal's place must not hold the agent in open(2).
+  simdesk::UniqueFd fd(::open(journal_path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     if (errno == ENOENT) return {};
     return {JournalFile::State::unreadable, system_error()};
   }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return {JournalFile::State::unreadable, system_error()};
+  if (!S_ISREG(status.st_mode)) return {JournalFile::State::unreadable, "not a regular file"};
+  if (status.st_size > static_cast<off_t>(limit)) return {JournalFile::State::too_large, {}};
   JournalFile file{JournalFile::State::read, {}};
   char buffer[4096];
   for (;;) {
@@ -86,6 +92,8 @@ JournalFile read_journal() {
     if (got < 0) return {JournalFile::State::unreadable, system_error()};
     if (got == 0) return file;
     file.text.append(buffer, static_cast<std::size_t>(got));
+    // A file that grew since its size was looked at.
+    if (file.text.size() > limit) return {JournalFile::State::too_large, {}};
   }
 }
 
@@ -95,9 +103,9 @@ std::string settings_journal_location() {
   return journal_path().string();
 }
 
-JournalFile read_settings_journal() {
-  JournalFile file = read_journal();
-  const char* states[] = {"absent", "read", "unreadable"};
+JournalFile read_settings_journal(std::size_t limit) {
+  JournalFile file = read_journal(limit);
+  const char* states[] = {"absent", "read", "unreadable", "too_large"};
   log_journal_call("read_settings_journal", states[static_cast<int>(file.state)]);
   return file;
 }
@@ -112,12 +120,28 @@ void remove_settings_journal() {
   log_journal_call("remove_settings_journal", ::unlink(journal_path().c_str()) == 0);
 }
 
-std::optional<std::string> move_settings_journal_aside() {
-  const std::filesystem::path aside = simdesk::desk_dir() / kAsideFile;
-  const bool moved = ::rename(journal_path().c_str(), aside.c_str()) == 0;
+std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
+  std::vector<std::string> names;
+  std::error_code failed;
+  for (std::filesystem::directory_iterator entry(simdesk::desk_dir(), failed), end;
+       !failed && entry != end; entry.increment(failed)) {
+    std::string name = entry->path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::string> move_settings_journal_aside(std::string_view name) {
+  const std::filesystem::path aside = simdesk::desk_dir() / name;
+  const bool moved =
+      ::renameat2(AT_FDCWD, journal_path().c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0;
   log_journal_call("move_settings_journal_aside", moved);
   if (!moved) return std::nullopt;
   return aside.string();
+}
+
+void remove_set_aside_journal(std::string_view name) {
+  log_journal_call("remove_set_aside_journal", ::unlink((simdesk::desk_dir() / name).c_str()) == 0);
 }
 
 }  // namespace os

@@ -21,7 +21,6 @@ constexpr GUID kLocalAppDataFolder{
 constexpr wchar_t kFolderName[] = L"\\Sparvel";
 constexpr wchar_t kJournalName[] = L"\\settings-journal.json";
 constexpr wchar_t kTemporaryName[] = L"\\settings-journal.json.tmp";
-constexpr wchar_t kAsideName[] = L"\\settings-journal.unusable.json";
 
 struct TaskMemoryFree {
   void operator()(wchar_t* memory) const noexcept { CoTaskMemFree(memory); }
@@ -31,6 +30,11 @@ struct HandleClose {
   void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 using File = std::unique_ptr<void, HandleClose>;
+
+struct SearchClose {
+  void operator()(HANDLE search) const noexcept { FindClose(search); }
+};
+using Search = std::unique_ptr<void, SearchClose>;
 
 // Our folder, or empty when the known folder cannot be had.
 std::wstring folder() {
@@ -48,6 +52,12 @@ std::wstring file_in_folder(const wchar_t* name) {
 
 std::string utf8(const std::wstring& text) {
   return common::utf16_to_utf8(std::u16string(text.begin(), text.end())).value_or("?");
+}
+
+std::optional<std::wstring> wide(std::string_view text) {
+  const std::optional<std::u16string> converted = common::utf8_to_utf16(text);
+  if (!converted) return std::nullopt;
+  return std::wstring(converted->begin(), converted->end());
 }
 
 File open_file(const std::wstring& path, DWORD access, DWORD disposition) {
@@ -92,7 +102,7 @@ std::string settings_journal_location() {
   return path.empty() ? "(no local application data folder)" : utf8(path);
 }
 
-JournalFile read_settings_journal() {
+JournalFile read_settings_journal(std::size_t limit) {
   const std::wstring path = file_in_folder(kJournalName);
   if (path.empty()) return {};
   File file = open_file(path, GENERIC_READ, OPEN_EXISTING);
@@ -101,6 +111,11 @@ JournalFile read_settings_journal() {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
     return {JournalFile::State::unreadable, common::system_error_text(static_cast<int>(error))};
   }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size))
+    return {JournalFile::State::unreadable, common::last_system_error()};
+  if (static_cast<unsigned long long>(size.QuadPart) > limit)
+    return {JournalFile::State::too_large, {}};
   JournalFile read{JournalFile::State::read, {}};
   char buffer[4096];
   for (;;) {
@@ -109,6 +124,8 @@ JournalFile read_settings_journal() {
       return {JournalFile::State::unreadable, common::last_system_error()};
     if (got == 0) return read;
     read.text.append(buffer, got);
+    // A file that grew since its size was looked at.
+    if (read.text.size() > limit) return {JournalFile::State::too_large, {}};
   }
 }
 
@@ -134,13 +151,36 @@ void remove_settings_journal() {
   if (!path.empty()) DeleteFileW(path.c_str());
 }
 
-std::optional<std::string> move_settings_journal_aside() {
+std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
+  std::vector<std::string> names;
   const std::wstring dir = folder();
-  if (dir.empty()) return std::nullopt;
-  const std::wstring aside = dir + kAsideName;
-  if (!MoveFileExW((dir + kJournalName).c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+  const std::optional<std::wstring> pattern = wide(prefix);
+  if (dir.empty() || !pattern) return names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE first = FindFirstFileW((dir + L"\\" + *pattern + L"*").c_str(), &found);
+  if (first == INVALID_HANDLE_VALUE) return names;
+  const Search search(first);
+  do {
+    names.push_back(utf8(found.cFileName));
+  } while (FindNextFileW(search.get(), &found));
+  return names;
+}
+
+std::optional<std::string> move_settings_journal_aside(std::string_view name) {
+  const std::wstring dir = folder();
+  const std::optional<std::wstring> file_name = wide(name);
+  if (dir.empty() || !file_name) return std::nullopt;
+  const std::wstring aside = dir + L"\\" + *file_name;
+  // Without MOVEFILE_REPLACE_EXISTING an existing file of that name makes the move fail.
+  if (!MoveFileExW((dir + kJournalName).c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
     return std::nullopt;
   return utf8(aside);
+}
+
+void remove_set_aside_journal(std::string_view name) {
+  const std::wstring dir = folder();
+  const std::optional<std::wstring> file_name = wide(name);
+  if (!dir.empty() && file_name) DeleteFileW((dir + L"\\" + *file_name).c_str());
 }
 
 }  // namespace os

@@ -303,12 +303,17 @@ std::string settings_journal_location() {
   return "/fake/settings-journal.json";
 }
 
-JournalFile read_settings_journal() {
+JournalFile read_settings_journal(std::size_t limit) {
   record("read_settings_journal");
   std::lock_guard<std::mutex> hold(world().mutex);
-  if (world().desk.journal_unreadable) return {JournalFile::State::unreadable, "Permission denied"};
-  if (!world().desk.journal) return {};
-  return {JournalFile::State::read, *world().desk.journal};
+  fake_os::Desk& desk = world().desk;
+  if (!desk.journal) return {};
+  if (desk.journal_unreadable_reads > 0) {
+    --desk.journal_unreadable_reads;
+    return {JournalFile::State::unreadable, "Permission denied"};
+  }
+  if (desk.journal->size() > limit) return {JournalFile::State::too_large, {}};
+  return {JournalFile::State::read, *desk.journal};
 }
 
 std::optional<std::string> write_settings_journal(std::string_view text) {
@@ -327,12 +332,29 @@ void remove_settings_journal() {
   world().desk.journal.reset();
 }
 
-std::optional<std::string> move_settings_journal_aside() {
-  record("move_settings_journal_aside");
+std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
+  record("set_aside_journal_names");
   std::lock_guard<std::mutex> hold(world().mutex);
-  world().desk.journal_aside = std::exchange(world().desk.journal, std::nullopt);
-  world().desk.journal_unreadable = false;
-  return std::string("/fake/settings-journal.unusable.json");
+  std::vector<std::string> names;
+  for (const auto& [name, text] : world().desk.journals_aside)
+    if (name.starts_with(prefix)) names.push_back(name);
+  return names;
+}
+
+std::optional<std::string> move_settings_journal_aside(std::string_view name) {
+  record(line("move_settings_journal_aside", name));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  fake_os::Desk& desk = world().desk;
+  if (!desk.journal || !desk.journals_aside.emplace(name, *desk.journal).second)
+    return std::nullopt;
+  desk.journal.reset();
+  return "/fake/" + std::string(name);
+}
+
+void remove_set_aside_journal(std::string_view name) {
+  record(line("remove_set_aside_journal", name));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.journals_aside.erase(std::string(name));
 }
 
 bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {

@@ -34,11 +34,12 @@ struct Desk {
   std::string default_endpoint = "speakers";
   bool beep = true;
   bool beep_read_fails = false;
-  // The settings journal: its text, or none; reading it may fail, and so may writing it.
+  // The settings journal: its text, or none; reading it may fail (that many reads from now), and
+  // so may writing it.
   std::optional<std::string> journal;
-  bool journal_unreadable = false;
-  std::optional<int> journal_writes_that_work;  // nothing: every write works
-  std::optional<std::string> journal_aside;     // what was moved aside
+  int journal_unreadable_reads = 0;
+  std::optional<int> journal_writes_that_work;        // nothing: every write works
+  std::map<std::string, std::string> journals_aside;  // by name: what was moved aside
   std::int32_t width = 1920;
   std::int32_t height = 1080;
   bool keyboard_hook_fails = false;

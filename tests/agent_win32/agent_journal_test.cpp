@@ -77,7 +77,7 @@ class AgentJournal : public ::testing::Test {
     ASSERT_EQ(known_local_app_data(), root_) << "the local application data folder did not move";
     folder_ = root_ + L"\\Sparvel";
     journal_ = folder_ + L"\\settings-journal.json";
-    aside_ = folder_ + L"\\settings-journal.unusable.json";
+    aside_ = folder_ + L"\\settings-journal.unusable.1.json";
     DeleteFileW(journal_.c_str());
     DeleteFileW(aside_.c_str());
   }
@@ -156,6 +156,36 @@ TEST_F(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLock) {
   EXPECT_EQ(agent.all_output(), "");
   EXPECT_FALSE(exists(journal_));
   RemoveDirectoryW(temporary.c_str());
+}
+
+// Another program holds the journal open without read sharing, as a virus scanner may hold a new
+// file: the start is refused while it does, the journal stays as it was, and once it is free the
+// next agent takes it up.
+TEST_F(AgentJournal, AJournalAnotherProgramHoldsIsKeptAndTakenUpOnceItIsFree) {
+  {
+    AgentProcess first;
+    ASSERT_TRUE(ready(first));
+    first.kill();
+  }
+  const std::string text = read_text(journal_);
+  ASSERT_FALSE(text.empty());
+  {
+    const Handle held(CreateFileW(journal_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    AgentProcess refused;
+    ASSERT_TRUE(refused.started());
+    refused.write(kStopLine);
+    EXPECT_EQ(refused.wait_exit(), std::optional<DWORD>(101));
+    EXPECT_EQ(refused.all_output(), "");
+  }
+  EXPECT_EQ(read_text(journal_), text);
+  EXPECT_FALSE(exists(aside_));
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
+  EXPECT_FALSE(exists(journal_));
+  EXPECT_FALSE(exists(aside_));
 }
 
 TEST_F(AgentJournal, AJournalThatIsNoJournalIsMovedAsideUntouched) {

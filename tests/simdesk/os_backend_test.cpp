@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -173,22 +175,34 @@ TEST_F(SimdeskOsBackend, DefaultEndpointIsTheNameOfOneThatExists) {
 TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWhole) {
   const fs::path journal = desk() / "settings-journal.json";
   EXPECT_EQ(os::settings_journal_location(), journal.string());
-  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::read_settings_journal(64).state, os::JournalFile::State::absent);
   EXPECT_EQ(os::write_settings_journal("{\"beep\":true}"), std::nullopt);
   EXPECT_EQ(os::write_settings_journal("{\"beep\":false}"), std::nullopt);
-  const os::JournalFile read = os::read_settings_journal();
+  const os::JournalFile read = os::read_settings_journal(14);
   EXPECT_EQ(read.state, os::JournalFile::State::read);
   EXPECT_EQ(read.text, "{\"beep\":false}");
   EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+  const os::JournalFile too_large = os::read_settings_journal(13);
+  EXPECT_EQ(too_large.state, os::JournalFile::State::too_large);
+  EXPECT_EQ(too_large.text, "");
 
-  EXPECT_EQ(os::move_settings_journal_aside(),
-            (desk() / "settings-journal.unusable.json").string());
-  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
-  EXPECT_EQ(os::move_settings_journal_aside(), std::nullopt);
+  // Set aside under the name given, never over a file that is there.
+  const fs::path first = desk() / "settings-journal.unusable.1.json";
+  EXPECT_EQ(os::move_settings_journal_aside(first.filename().string()), first.string());
+  EXPECT_EQ(os::read_settings_journal(64).state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::move_settings_journal_aside("settings-journal.unusable.2.json"), std::nullopt);
   EXPECT_EQ(os::write_settings_journal("{}"), std::nullopt);
+  EXPECT_EQ(os::move_settings_journal_aside(first.filename().string()), std::nullopt);
+  EXPECT_EQ(os::read_settings_journal(64).text, "{}");
+  EXPECT_EQ(os::set_aside_journal_names("settings-journal.unusable."),
+            std::vector<std::string>{first.filename().string()});
+  std::ifstream aside(first);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "{\"beep\":false}");
+  aside.close();
+  os::remove_set_aside_journal(first.filename().string());
+  EXPECT_FALSE(fs::exists(first));
   os::remove_settings_journal();
   EXPECT_FALSE(fs::exists(journal));
-  EXPECT_TRUE(fs::exists(desk() / "settings-journal.unusable.json"));
 
   // A write that fails names the file that failed.
   fs::create_directory(desk() / "settings-journal.json.tmp");
@@ -203,7 +217,7 @@ TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWho
   EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
 
   // A journal that is there but cannot be read as a file.
-  const os::JournalFile unreadable = os::read_settings_journal();
+  const os::JournalFile unreadable = os::read_settings_journal(64);
   EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
   EXPECT_FALSE(unreadable.text.empty());
   fs::remove(journal);
