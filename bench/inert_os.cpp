@@ -68,6 +68,10 @@ void clip_cursor(const Rect&) {}
 void clip_cursor_none() {}
 void show_cursor(bool) {}
 void set_thread_execution_state(std::uint32_t) {}
+HoldTry try_take_settings_journal_hold() {
+  return {HoldTry::Outcome::taken, {}};
+}
+void release_settings_journal_hold() {}
 std::string settings_journal_location() {
   return {};
 }

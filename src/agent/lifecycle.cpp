@@ -7,6 +7,7 @@
 #include "agent/click_filter.h"
 #include "agent/command_loop.h"
 #include "agent/hook_thread.h"
+#include "agent/journal_hold.h"
 #include "agent/os.h"
 #include "agent/report_lines.h"
 #include "agent/settings_journal.h"
@@ -28,7 +29,8 @@ void start_key_reporter() {
 }
 
 void change_system_state() {
-  // What a killed agent left changed goes back first, so that it is never saved as the original.
+  // What a killed agent left changed goes back first, once the journal is this agent's alone, so
+  // that it is never saved as the original.
   recover_settings_journal();
   keep_system_awake();
   disable_power_actions();
@@ -108,10 +110,15 @@ class HookThread {
   std::optional<common::QueueReceiver<std::uint32_t>> ids_;  // held until the very end
 };
 
-int run_agent_steps(bool diag, common::ByteSource input) {
+// A diagnostic agent changes nothing and touches no journal, so it neither takes the journal's
+// hold nor waits for it.
+int run_agent_steps(bool diag, common::ByteSource input, std::optional<JournalHold>& hold) {
   DIAG.store(diag);
   start_key_reporter();
-  if (!diag) change_system_state();
+  if (!diag) {
+    hold.emplace();
+    change_system_state();
+  }
   HookThread hook_thread;
   if (!diag) confine_cursor();
   emit_line(ready_report());
@@ -119,6 +126,7 @@ int run_agent_steps(bool diag, common::ByteSource input) {
 
   hook_thread.stop();
   if (!diag) restore_system_state();
+  hold.reset();
   emit_line(bye_report());
   return 0;
 }
@@ -126,8 +134,11 @@ int run_agent_steps(bool diag, common::ByteSource input) {
 }  // namespace
 
 int run_agent(bool diag, common::ByteSource input) {
+  // Outside the try, so that after a fatal error the hold is given up only once the restore is
+  // done.
+  std::optional<JournalHold> hold;
   try {
-    return run_agent_steps(diag, std::move(input));
+    return run_agent_steps(diag, std::move(input), hold);
   } catch (...) {
     restore_changed_settings();
     throw;

@@ -134,6 +134,17 @@ void show_cursor(bool show);
 
 void set_thread_execution_state(std::uint32_t flags);
 
+// The settings journal's hold: one agent at a time owns the journal, across processes. It is a
+// lock file beside the journal (the stand-in: under flock; Windows: opened with no sharing), so
+// it belongs to the process and goes with it however the process ends. One try, never waiting:
+struct HoldTry {
+  enum class Outcome { taken, held_elsewhere, failed };
+  Outcome outcome = Outcome::failed;
+  std::string error;  // failed: what failed, naming the file, and the system's error
+};
+HoldTry try_take_settings_journal_hold();
+void release_settings_journal_hold();
+
 // The agent's settings journal: one small file in the user's local application data (Windows:
 // "Sparvel" in the local application data known folder; the stand-in desktop: its directory).
 struct JournalFile {

@@ -1,6 +1,7 @@
 // The agent's settings journal on the stand-in desktop: a file in the desktop's own directory,
 // which stands for the user's local application data. Each call is logged like the others.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ using nlohmann::json;
 
 constexpr const char* kJournalFile = "settings-journal.json";
 constexpr const char* kTemporaryFile = "settings-journal.json.tmp";
+constexpr const char* kHoldFile = "settings-journal.lock";
+
+// The open lock file while this process has the hold; flock ties the hold to it.
+simdesk::UniqueFd HOLD;
 
 std::filesystem::path journal_path() {
   return simdesk::desk_dir() / kJournalFile;
@@ -97,7 +102,34 @@ JournalFile read_journal(std::size_t limit) {
   }
 }
 
+HoldTry try_hold() {
+  simdesk::ensure_desk_dir(simdesk::desk_dir());
+  const std::filesystem::path path = simdesk::desk_dir() / kHoldFile;
+  simdesk::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) return {HoldTry::Outcome::failed, failure("cannot open", path)};
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return {HoldTry::Outcome::held_elsewhere, {}};
+    return {HoldTry::Outcome::failed, failure("cannot lock", path)};
+  }
+  HOLD = std::move(fd);
+  return {HoldTry::Outcome::taken, {}};
+}
+
 }  // namespace
+
+HoldTry try_take_settings_journal_hold() {
+  HoldTry attempt = try_hold();
+  const char* outcomes[] = {"taken", "held_elsewhere", "failed"};
+  log_journal_call("try_take_settings_journal_hold", outcomes[static_cast<int>(attempt.outcome)]);
+  return attempt;
+}
+
+void release_settings_journal_hold() {
+  // Logged first, so that the log never shows another agent's hold before this one's end.
+  log_journal_call("release_settings_journal_hold", true);
+  HOLD.reset();
+}
 
 std::string settings_journal_location() {
   return journal_path().string();

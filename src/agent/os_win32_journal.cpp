@@ -21,6 +21,7 @@ constexpr GUID kLocalAppDataFolder{
 constexpr wchar_t kFolderName[] = L"\\Sparvel";
 constexpr wchar_t kJournalName[] = L"\\settings-journal.json";
 constexpr wchar_t kTemporaryName[] = L"\\settings-journal.json.tmp";
+constexpr wchar_t kHoldName[] = L"\\settings-journal.lock";
 
 struct TaskMemoryFree {
   void operator()(wchar_t* memory) const noexcept { CoTaskMemFree(memory); }
@@ -95,7 +96,32 @@ std::optional<std::string> write_temporary(const std::wstring& path, std::string
   return std::nullopt;
 }
 
+// The lock file, open with no sharing while this process has the hold: another agent's open then
+// fails with a sharing violation. Windows closes it with the process, however that ends.
+File HOLD;
+
 }  // namespace
+
+HoldTry try_take_settings_journal_hold() {
+  const std::wstring dir = folder();
+  if (dir.empty())
+    return {HoldTry::Outcome::failed, "the local application data folder cannot be found"};
+  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return {HoldTry::Outcome::failed, failure("cannot create the folder", dir)};
+  const std::wstring path = dir + kHoldName;
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return {HoldTry::Outcome::held_elsewhere, {}};
+    return {HoldTry::Outcome::failed, failure("cannot open", path)};
+  }
+  HOLD.reset(handle);
+  return {HoldTry::Outcome::taken, {}};
+}
+
+void release_settings_journal_hold() {
+  HOLD.reset();
+}
 
 std::string settings_journal_location() {
   const std::wstring path = file_in_folder(kJournalName);

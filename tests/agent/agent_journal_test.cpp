@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,7 @@ TEST(AgentJournal, AJournalThatCannotBeReadIsKeptAndPutBackOnceItCanBe) {
   const std::string text = read_text(journal_file(desk));
   const json locked = guarded(desk.show());
   fs::permissions(journal_file(desk), fs::perms::none);
+  desk.tool({"clear-logs"});
 
   Agent refused(desk);
   refused.write(kStop);
@@ -94,7 +96,13 @@ TEST(AgentJournal, AJournalThatCannotBeReadIsKeptAndPutBackOnceItCanBe) {
   EXPECT_EQ(guarded(desk.show()), locked);
   fs::permissions(journal_file(desk), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read_text(journal_file(desk)), text);
-  EXPECT_EQ(desk.lines_of({"calls", "--names"}).back(), "read_settings_journal");
+  // It had the hold, tried the journal again for a moment, and did nothing else.
+  std::vector<std::string> calls = desk.lines_of({"calls", "--names"});
+  ASSERT_GT(calls.size(), 3u);
+  EXPECT_EQ(calls.front(), "try_take_settings_journal_hold");
+  EXPECT_EQ(calls.back(), "release_settings_journal_hold");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "read_settings_journal"),
+            static_cast<std::ptrdiff_t>(calls.size()) - 2);
 
   Agent next(desk);
   next.expect_ready();

@@ -299,6 +299,25 @@ void set_thread_execution_state(std::uint32_t flags) {
   record(line("set_thread_execution_state", Hex{flags}));
 }
 
+HoldTry try_take_settings_journal_hold() {
+  record("try_take_settings_journal_hold");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  fake_os::Desk& desk = world().desk;
+  if (desk.hold_fails) return {HoldTry::Outcome::failed, "cannot open /fake/settings-journal.lock"};
+  if (desk.hold_busy_tries > 0) {
+    --desk.hold_busy_tries;
+    return {HoldTry::Outcome::held_elsewhere, {}};
+  }
+  desk.hold_taken = true;
+  return {HoldTry::Outcome::taken, {}};
+}
+
+void release_settings_journal_hold() {
+  record("release_settings_journal_hold");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.hold_taken = false;
+}
+
 std::string settings_journal_location() {
   return "/fake/settings-journal.json";
 }

@@ -34,6 +34,11 @@ struct Desk {
   std::string default_endpoint = "speakers";
   bool beep = true;
   bool beep_read_fails = false;
+  // The journal's hold: held by another agent for that many tries from now, or failing; whether
+  // this agent has it.
+  int hold_busy_tries = 0;
+  bool hold_fails = false;
+  bool hold_taken = false;
   // The settings journal: its text, or none; reading it may fail (that many reads from now), and
   // so may writing it.
   std::optional<std::string> journal;

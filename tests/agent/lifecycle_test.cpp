@@ -92,47 +92,60 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
   const AgentRun run = run_with(false, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
-  const Calls expected =
-      joined({{"read_settings_journal",
-               "set_thread_execution_state 80000003",
-               "power_get_active_scheme",
-               "read_ac balanced/power",
-               "read_dc balanced/power",
-               "read_ac balanced/sleep",
-               "read_dc balanced/sleep",
-               "read_ac balanced/lid",
-               "read_dc balanced/lid",
-               "write_settings_journal",
-               "write_ac balanced/power buttons 0",
-               "write_dc balanced/power buttons 0",
-               "write_ac balanced/sleep buttons 0",
-               "write_dc balanced/sleep buttons 0",
-               "write_ac balanced/lid buttons 0",
-               "write_dc balanced/lid buttons 0",
-               "set_active_scheme balanced",
-               "com_initialize",
-               "default_audio_endpoint",
-               "get_system_sounds_mute speakers",
-               "write_settings_journal",
-               "set_system_sounds_mute speakers true",
-               "get_beep",
-               "write_settings_journal",
-               "set_beep false"},
-              kHookThreadSetUp,
-              hotkey_registrations(),
-              kWindowSetUp,
-              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-               "unregister_session_notification", "destroy_window"},
-              hotkey_removals(),
-              {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
-               "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
-               "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
-               "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
-               "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-               "set_active_scheme balanced", "remove_settings_journal"}});
+  const Calls expected = joined(
+      {{"try_take_settings_journal_hold",
+        "read_settings_journal",
+        "set_thread_execution_state 80000003",
+        "power_get_active_scheme",
+        "read_ac balanced/power",
+        "read_dc balanced/power",
+        "read_ac balanced/sleep",
+        "read_dc balanced/sleep",
+        "read_ac balanced/lid",
+        "read_dc balanced/lid",
+        "write_settings_journal",
+        "write_ac balanced/power buttons 0",
+        "write_dc balanced/power buttons 0",
+        "write_ac balanced/sleep buttons 0",
+        "write_dc balanced/sleep buttons 0",
+        "write_ac balanced/lid buttons 0",
+        "write_dc balanced/lid buttons 0",
+        "set_active_scheme balanced",
+        "com_initialize",
+        "default_audio_endpoint",
+        "get_system_sounds_mute speakers",
+        "write_settings_journal",
+        "set_system_sounds_mute speakers true",
+        "get_beep",
+        "write_settings_journal",
+        "set_beep false"},
+       kHookThreadSetUp,
+       hotkey_registrations(),
+       kWindowSetUp,
+       {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+        "unregister_session_notification", "destroy_window"},
+       hotkey_removals(),
+       {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
+        "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
+        "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+        "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+        "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+        "set_active_scheme balanced", "remove_settings_journal", "release_settings_journal_hold"}});
   EXPECT_EQ(run.desk.calls, expected);
   EXPECT_EQ(run.desk.journal, std::nullopt);
   EXPECT_FALSE(agent::ACTIVE.load());
+}
+
+TEST(Lifecycle, TheJournalIsReadOnlyOnceTheHoldIsTaken) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.hold_busy_tries = 2;
+  const AgentRun run = run_with(false, desk, "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_GE(run.desk.calls.size(), 4u);
+  EXPECT_EQ(Calls(run.desk.calls.begin(), run.desk.calls.begin() + 4),
+            (Calls{"try_take_settings_journal_hold", "try_take_settings_journal_hold",
+                   "try_take_settings_journal_hold", "read_settings_journal"}));
+  EXPECT_FALSE(run.desk.hold_taken);
 }
 
 TEST(Lifecycle, DiagnosticModeTouchesNoSystemSetting) {
@@ -190,10 +203,11 @@ TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged
   // The hook thread is gone before the first setting is put back.
   EXPECT_LT(at("post_quit 4242"), at("unregister_hotkey 1015"));
   EXPECT_LT(at("unregister_hotkey 1015"), at("clip_cursor_none"));
-  // Every step of the restore went, so the journal went too.
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "set_active_scheme balanced");
-  EXPECT_EQ(calls.back(), "remove_settings_journal");
+  // Every step of the restore went, so the journal went too, and only then the hold.
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "set_active_scheme balanced");
+  EXPECT_EQ(calls[calls.size() - 2], "remove_settings_journal");
+  EXPECT_EQ(calls.back(), "release_settings_journal_hold");
   EXPECT_EQ(after.journal, std::nullopt);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_thread_execution_state 80000000"), 1);
 }
@@ -240,7 +254,8 @@ TEST_P(HookFailure, EndsFatallyBeforeReadyWithEverySettingPutBack) {
                    std::min<std::ptrdiff_t>(calls.end() - changed - 1,
                                             static_cast<std::ptrdiff_t>(expected.size()));
   EXPECT_EQ(Calls(changed + 1, end), expected);
-  EXPECT_EQ(calls.back(), "remove_settings_journal");
+  EXPECT_EQ(calls.back(), "release_settings_journal_hold");
+  EXPECT_EQ(calls[calls.size() - 2], "remove_settings_journal");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -86,6 +86,7 @@ class AgentJournal : public ::testing::Test {
     if (!original_.empty()) set_shell_folder(original_);
     DeleteFileW(journal_.c_str());
     DeleteFileW(aside_.c_str());
+    DeleteFileW((folder_ + L"\\settings-journal.lock").c_str());
     RemoveDirectoryW(folder_.c_str());
     RemoveDirectoryW(root_.c_str());
   }
@@ -103,6 +104,56 @@ class AgentJournal : public ::testing::Test {
 
   std::wstring original_, root_, folder_, journal_, aside_;
 };
+
+// Two agents started together and both asked to stop, in one order or the other: the lock file
+// lets one have the journal at a time, the other waits for it, and both lock and stop cleanly.
+TEST_F(AgentJournal, TwoAgentsStartedTogetherBothLockAndStopInEitherOrder) {
+  for (const bool later_stopped_first : {false, true, false, true, false, true}) {
+    AgentProcess earlier;
+    AgentProcess later;
+    ASSERT_TRUE(earlier.started() && later.started());
+    AgentProcess& first = later_stopped_first ? later : earlier;
+    AgentProcess& second = later_stopped_first ? earlier : later;
+    first.write(kStopLine);
+    second.write(kStopLine);
+    for (AgentProcess* agent : {&first, &second}) {
+      EXPECT_EQ(agent->wait_exit(), std::optional<DWORD>(0));
+      EXPECT_EQ(agent->all_output(), std::string(kReadyLine) + kByeLine);
+    }
+    EXPECT_FALSE(exists(journal_));
+  }
+}
+
+// The agent that has the journal is ended from outside while another waits for it: the lock file
+// closes with the ended process, and the waiting agent takes the journal up and locks.
+TEST_F(AgentJournal, AWaitingAgentTakesTheJournalOfOneEndedFromOutside) {
+  AgentProcess holder;
+  ASSERT_TRUE(ready(holder));
+  AgentProcess waiting;
+  ASSERT_TRUE(waiting.started());
+  waiting.write(kStopLine);
+  holder.kill();
+  EXPECT_EQ(waiting.wait_exit(), std::optional<DWORD>(0));
+  EXPECT_EQ(waiting.all_output(), std::string(kReadyLine) + kByeLine);
+  EXPECT_FALSE(exists(journal_));
+}
+
+// A second agent that cannot have the journal in time ends with no output and leaves the first
+// agent's journal as it is; the first agent's lock goes on and its stop removes it.
+TEST_F(AgentJournal, ASecondAgentGivesUpWithoutTouchingTheFirstOnesJournal) {
+  AgentProcess holder;
+  ASSERT_TRUE(ready(holder));
+  const std::string text = read_text(journal_);
+  ASSERT_FALSE(text.empty());
+  AgentProcess second;
+  ASSERT_TRUE(second.started());
+  second.write(kStopLine);
+  EXPECT_EQ(second.wait_exit(), std::optional<DWORD>(101));
+  EXPECT_EQ(second.all_output(), "");
+  EXPECT_EQ(read_text(journal_), text);
+  stop(holder);
+  EXPECT_FALSE(exists(journal_));
+}
 
 TEST_F(AgentJournal, ALockKeepsItsJournalInLocalAppDataUntilItsStop) {
   AgentProcess agent;
