@@ -1,7 +1,9 @@
 // The agent's simdesk backend (os_simdesk.cpp) under stand-in hook and window procedures: each
 // os.h call answers from the desktop's state, fails where an arranged fault or Windows would,
 // logs itself with its arguments, and the message calls carry the agent's procedures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include "simdesk/paths.h"
 #include "simdesk/state_ops.h"
 #include "simdesk/store.h"
+#include "simdesk/unique_fd.h"
 #include "temp_dir.h"
 
 namespace {
@@ -221,6 +224,32 @@ TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWho
   EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
   EXPECT_FALSE(unreadable.text.empty());
   fs::remove(journal);
+}
+
+// The hold is flock on a lock file beside the journal: whoever else locks that file has it.
+TEST_F(SimdeskOsBackend, SettingsJournalHoldIsAnExclusiveFlockOnALockFileBesideTheJournal) {
+  using Outcome = os::HoldTry::Outcome;
+  const fs::path lock_file = desk() / "settings-journal.lock";
+  const auto other_holder = [&] {
+    return simdesk::UniqueFd(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  };
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
+  {
+    simdesk::UniqueFd other = other_holder();
+    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  }
+  os::release_settings_journal_hold();
+  simdesk::UniqueFd other = other_holder();
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::held_elsewhere);
+  other.reset();
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
+  os::release_settings_journal_hold();
+  fs::remove(lock_file);
+  fs::create_directory(lock_file);
+  const os::HoldTry failed = os::try_take_settings_journal_hold();
+  EXPECT_EQ(failed.outcome, Outcome::failed);
+  EXPECT_EQ(failed.error.rfind("cannot open " + lock_file.string() + ": ", 0), 0u) << failed.error;
 }
 
 TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
