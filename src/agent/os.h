@@ -1,5 +1,7 @@
-// The agent's only door to the operating system. os_win32.cpp maps each function to the Win32
-// call it names; os_simdesk.cpp maps it to the stand-in desktop. The build links exactly one.
+// The agent's door to the operating system, for everything but its standard streams and threads
+// (src/common has those). The os_win32_*.cpp files map each function to the Win32 call it names;
+// os_simdesk.cpp and os_simdesk_journal.cpp map it to the stand-in desktop. The build links
+// exactly one backend.
 #pragma once
 
 #include <array>
