@@ -24,8 +24,10 @@ json journalled(const json& state) {
   return {{"power", state["power"]}, {"beep", state["beep"]}, {"audio", state["audio"]}};
 }
 
-bool journal_left(const SimDesk& desk) {
-  return fs::exists(fs::path(desk.dir()) / "settings-journal.json");
+// Every setting the journal keeps as it was before, and no journal left for a later agent.
+void expect_all_back(const SimDesk& desk, const json& before) {
+  EXPECT_EQ(journalled(desk.show()), before);
+  EXPECT_FALSE(fs::exists(fs::path(desk.dir()) / "settings-journal.json"));
 }
 
 std::mt19937& random_source() {
@@ -81,27 +83,40 @@ void PrintTo(const PairCase& c, std::ostream* out) {
 
 constexpr int kRuns = 20;
 
+// Two agents on one desktop, the later one started up to 10 ms after the earlier one.
+struct StartedTogether {
+  explicit StartedTogether(const SimDesk& desk)
+      : earlier(desk), later((std::this_thread::sleep_for(up_to(10ms)), desk)) {}
+  Agent earlier;
+  Agent later;
+};
+
+// Runs body kRuns times, until one fails, each time on a fresh desktop with what the journal
+// keeps of it before anything ran.
+template <class Body>
+void on_fresh_desktops(const Body& body) {
+  for (int run = 0; run < kRuns && !testing::Test::HasFailure(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    SimDesk desk;
+    body(desk, journalled(desk.show()));
+  }
+}
+
 class TwoAgents : public testing::TestWithParam<PairCase> {};
 
 TEST_P(TwoAgents, StartedTogetherAndStoppedLeaveEverySettingAsBefore) {
-  for (int run = 0; run < kRuns && !HasFailure(); ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    SimDesk desk;
-    const json before = journalled(desk.show());
-    Agent earlier(desk);
-    std::this_thread::sleep_for(up_to(10ms));
-    Agent later(desk);
+  on_fresh_desktops([](const SimDesk& desk, const json& before) {
+    StartedTogether agents(desk);
     if (!GetParam().stopped_while_starting) wait_until_blocking(desk);
-    Agent& first = GetParam().later_stopped_first ? later : earlier;
-    Agent& second = GetParam().later_stopped_first ? earlier : later;
+    Agent& first = GetParam().later_stopped_first ? agents.later : agents.earlier;
+    Agent& second = GetParam().later_stopped_first ? agents.earlier : agents.later;
     first.write(kStop);
     second.write(kStop);
     expect_ready_then_bye(first);
     expect_ready_then_bye(second);
-    EXPECT_EQ(journalled(desk.show()), before);
-    EXPECT_FALSE(journal_left(desk));
+    expect_all_back(desk, before);
     expect_one_owner_at_a_time(desk);
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,24 +130,18 @@ INSTANTIATE_TEST_SUITE_P(
 // Both killed wherever they have got to (waiting for the hold, recovering, changing settings,
 // blocking): the next agent puts back everything either of them changed.
 TEST(TwoAgents, BothKilledAnywhereThenTheNextAgentPutsEverythingBack) {
-  for (int run = 0; run < kRuns && !HasFailure(); ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    SimDesk desk;
-    const json before = journalled(desk.show());
+  on_fresh_desktops([](const SimDesk& desk, const json& before) {
     {
-      Agent earlier(desk);
-      std::this_thread::sleep_for(up_to(10ms));
-      Agent later(desk);
+      StartedTogether agents(desk);
       std::this_thread::sleep_for(up_to(40ms));
-      earlier.kill_now();
-      later.kill_now();
+      agents.earlier.kill_now();
+      agents.later.kill_now();
     }
     Agent next(desk);
     next.expect_ready();
     expect_clean_stop(next, kStop);
-    EXPECT_EQ(journalled(desk.show()), before);
-    EXPECT_FALSE(journal_left(desk));
-  }
+    expect_all_back(desk, before);
+  });
 }
 
 // The agent that has the hold is killed while another waits for it: the hold goes with the
@@ -146,8 +155,7 @@ TEST(TwoAgents, AHoldGoesWithAKilledAgentAndTheWaitingOneTakesItsJournalUp) {
   waiting.write(kStop);
   holder.kill_now();
   expect_ready_then_bye(waiting);
-  EXPECT_EQ(journalled(desk.show()), before);
-  EXPECT_FALSE(journal_left(desk));
+  expect_all_back(desk, before);
 }
 
 // A second agent that cannot have the hold in time ends before it reads or changes anything and
@@ -170,7 +178,7 @@ TEST(TwoAgents, ASecondAgentGivesUpOnAHoldKeptTooLongWithNothingChanged) {
   EXPECT_EQ(guarded(desk.show()), locked);
   EXPECT_EQ(desk.tool({"key", "65", "down"}), "swallowed\n");
   expect_clean_stop(holder, kStop);
-  EXPECT_EQ(journalled(desk.show()), before);
+  expect_all_back(desk, before);
 }
 
 // A diagnostic agent changes nothing, so it neither waits for the hold nor takes it.
@@ -183,7 +191,7 @@ TEST(TwoAgents, ADiagnosticAgentDoesNotWaitForTheHold) {
   diagnostic.expect_ready();
   expect_clean_stop(diagnostic, kStop);
   expect_clean_stop(holder, kStop);
-  EXPECT_EQ(journalled(desk.show()), before);
+  expect_all_back(desk, before);
 }
 
 }  // namespace

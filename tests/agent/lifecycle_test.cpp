@@ -84,6 +84,32 @@ AgentRun run_with(bool diag, fake_os::Desk desk, const std::string& input) {
   return {code, testing::internal::GetCapturedStdout(), fake_os::snapshot()};
 }
 
+// A normal-mode agent on desk, with its stop line already waiting, that must end with a fatal
+// error before "ready": answers the error's message.
+std::string fatal_message_of_run(fake_os::Desk desk) {
+  fake_os::reset(std::move(desk));
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed("{\"cmd\":\"stop\"}\n", true);
+  testing::internal::CaptureStdout();
+  std::string message = "(no fatal error)";
+  try {
+    agent::run_agent(false, fed.source());
+  } catch (const common::FatalError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  return message;
+}
+
+// Every setting of desk_with_power() as it was, and no journal left.
+void expect_settings_as_before(const fake_os::Desk& after) {
+  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.journal, std::nullopt);
+}
+
 const Calls kHookThreadSetUp = {"install_keyboard_hook", "install_mouse_hook"};
 const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
                             "register_session_notification"};
@@ -228,23 +254,9 @@ class HookFailure : public testing::TestWithParam<HookFailureCase> {};
 TEST_P(HookFailure, EndsFatallyBeforeReadyWithEverySettingPutBack) {
   fake_os::Desk desk = fake_os::desk_with_power();
   GetParam().arrange(desk);
-  fake_os::reset(desk);
-  agent::ACTIVE.store(true);
-  FedInput fed;
-  fed.feed("{\"cmd\":\"stop\"}\n", true);
-  testing::internal::CaptureStdout();
-  try {
-    agent::run_agent(false, fed.source());
-    ADD_FAILURE() << "the agent ran without its hook";
-  } catch (const common::FatalError& error) {
-    EXPECT_STREQ(error.what(), GetParam().message);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(fatal_message_of_run(desk), GetParam().message);
   const fake_os::Desk after = fake_os::snapshot();
-  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
-  EXPECT_TRUE(after.beep);
-  EXPECT_FALSE(after.system_sounds.at("speakers"));
-  EXPECT_EQ(after.journal, std::nullopt);
+  expect_settings_as_before(after);
   // The hook thread registers nothing after the hook that failed, and the restore follows it.
   const Calls& calls = after.calls;
   const auto changed = std::find(calls.begin(), calls.end(), "set_beep false");
@@ -289,28 +301,14 @@ class JournalWriteFailure : public testing::TestWithParam<JournalWriteCase> {};
 TEST_P(JournalWriteFailure, RefusesTheLockBeforeTheChangeItWasToKeep) {
   fake_os::Desk desk = fake_os::desk_with_power();
   desk.journal_writes_that_work = GetParam().writes_that_work;
-  fake_os::reset(desk);
-  agent::ACTIVE.store(true);
-  FedInput fed;
-  fed.feed("{\"cmd\":\"stop\"}\n", true);
-  testing::internal::CaptureStdout();
-  try {
-    agent::run_agent(false, fed.source());
-    ADD_FAILURE() << "the lock went on without its journal";
-  } catch (const common::FatalError& error) {
-    EXPECT_STREQ(error.what(),
-                 "sparvel-hook: the settings journal cannot be written (cannot write "
-                 "/fake/settings-journal.json.tmp: No space left on device); the lock is refused "
-                 "before the change it was to keep");
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(fatal_message_of_run(desk),
+            "sparvel-hook: the settings journal cannot be written (cannot write "
+            "/fake/settings-journal.json.tmp: No space left on device); the lock is refused "
+            "before the change it was to keep");
   const fake_os::Desk after = fake_os::snapshot();
   EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), GetParam().kept_change), 0);
   EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "install_keyboard_hook"), 0);
-  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
-  EXPECT_TRUE(after.beep);
-  EXPECT_FALSE(after.system_sounds.at("speakers"));
-  EXPECT_EQ(after.journal, std::nullopt);
+  expect_settings_as_before(after);
   // A journal that was never written is not removed either.
   EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "remove_settings_journal"),
             GetParam().writes_that_work == 0 ? 0 : 1);

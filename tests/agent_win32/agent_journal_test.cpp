@@ -96,6 +96,16 @@ class AgentJournal : public ::testing::Test {
     return agent.started() && agent.wait_for_output(kReadyLine);
   }
 
+  // Starts an agent with its stop line waiting, as the bridge may, and checks that it ends with
+  // a fatal error before "ready": exit code 101 and no output at all.
+  static void expect_refused_start() {
+    AgentProcess agent;
+    ASSERT_TRUE(agent.started());
+    agent.write(kStopLine);
+    EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(101));
+    EXPECT_EQ(agent.all_output(), "");
+  }
+
   static void stop(AgentProcess& agent) {
     agent.write(kStopLine);
     EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(0));
@@ -145,11 +155,7 @@ TEST_F(AgentJournal, ASecondAgentGivesUpWithoutTouchingTheFirstOnesJournal) {
   ASSERT_TRUE(ready(holder));
   const std::string text = read_text(journal_);
   ASSERT_FALSE(text.empty());
-  AgentProcess second;
-  ASSERT_TRUE(second.started());
-  second.write(kStopLine);
-  EXPECT_EQ(second.wait_exit(), std::optional<DWORD>(101));
-  EXPECT_EQ(second.all_output(), "");
+  expect_refused_start();
   EXPECT_EQ(read_text(journal_), text);
   stop(holder);
   EXPECT_FALSE(exists(journal_));
@@ -200,11 +206,7 @@ TEST_F(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLock) {
   CreateDirectoryW(folder_.c_str(), nullptr);
   const std::wstring temporary = folder_ + L"\\settings-journal.json.tmp";
   ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
-  AgentProcess agent;
-  ASSERT_TRUE(agent.started());
-  agent.write(kStopLine);
-  EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(101));
-  EXPECT_EQ(agent.all_output(), "");
+  expect_refused_start();
   EXPECT_FALSE(exists(journal_));
   RemoveDirectoryW(temporary.c_str());
 }
@@ -224,11 +226,7 @@ TEST_F(AgentJournal, AJournalAnotherProgramHoldsIsKeptAndTakenUpOnceItIsFree) {
     const Handle held(CreateFileW(journal_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
-    AgentProcess refused;
-    ASSERT_TRUE(refused.started());
-    refused.write(kStopLine);
-    EXPECT_EQ(refused.wait_exit(), std::optional<DWORD>(101));
-    EXPECT_EQ(refused.all_output(), "");
+    expect_refused_start();
   }
   EXPECT_EQ(read_text(journal_), text);
   EXPECT_FALSE(exists(aside_));
@@ -239,15 +237,22 @@ TEST_F(AgentJournal, AJournalAnotherProgramHoldsIsKeptAndTakenUpOnceItIsFree) {
   EXPECT_FALSE(exists(aside_));
 }
 
-TEST_F(AgentJournal, AJournalThatIsNoJournalIsMovedAsideUntouched) {
+// Text that is no journal, and a journal made larger than any journal by blanks after it: each is
+// moved aside under the next number, the earlier one kept.
+TEST_F(AgentJournal, AJournalThatIsNoJournalOrTooLargeIsMovedAsideUntouched) {
   CreateDirectoryW(folder_.c_str(), nullptr);
-  write_text(journal_, "{\"beep\":");
-  AgentProcess agent;
-  ASSERT_TRUE(ready(agent));
-  EXPECT_EQ(read_text(aside_), "{\"beep\":");
-  stop(agent);
-  EXPECT_FALSE(exists(journal_));
-  EXPECT_EQ(read_text(aside_), "{\"beep\":");
+  const std::string unusable[] = {"{\"beep\":", "{\"beep\":true}" + std::string(64 * 1024, ' ')};
+  const std::wstring second_aside = folder_ + L"\\settings-journal.unusable.2.json";
+  for (const std::string& text : unusable) {
+    write_text(journal_, text);
+    AgentProcess agent;
+    ASSERT_TRUE(ready(agent));
+    stop(agent);
+    EXPECT_FALSE(exists(journal_));
+  }
+  EXPECT_EQ(read_text(aside_), unusable[0]);
+  EXPECT_EQ(read_text(second_aside), unusable[1]);
+  DeleteFileW(second_aside.c_str());
 }
 
 }  // namespace
