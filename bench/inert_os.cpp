@@ -8,8 +8,12 @@ void init_process() {}
 std::uint32_t current_thread_id() {
   return 1;
 }
-void install_keyboard_hook() {}
-void install_mouse_hook() {}
+bool install_keyboard_hook() {
+  return true;
+}
+bool install_mouse_hook() {
+  return true;
+}
 void register_hotkey(int, std::uint32_t, std::uint32_t) {}
 void unregister_hotkey(int) {}
 void register_session_window_class(const std::u16string&) {}
@@ -50,8 +54,8 @@ std::optional<bool> get_system_sounds_mute(const std::string&) {
 bool set_system_sounds_mute(const std::string&, bool) {
   return false;
 }
-bool get_beep() {
-  return false;
+std::optional<bool> get_beep() {
+  return std::nullopt;
 }
 void set_beep(bool) {}
 std::int32_t screen_width() {
@@ -64,19 +68,27 @@ void clip_cursor(const Rect&) {}
 void clip_cursor_none() {}
 void show_cursor(bool) {}
 void set_thread_execution_state(std::uint32_t) {}
+HoldTry try_take_settings_journal_hold() {
+  return {HoldTry::Outcome::taken, {}};
+}
+void release_settings_journal_hold() {}
 std::string settings_journal_location() {
   return {};
 }
-JournalFile read_settings_journal() {
+JournalFile read_settings_journal(std::size_t) {
   return {};
 }
 std::optional<std::string> write_settings_journal(std::string_view) {
   return std::nullopt;
 }
 void remove_settings_journal() {}
-std::optional<std::string> move_settings_journal_aside() {
+std::vector<std::string> set_aside_journal_names(std::string_view) {
+  return {};
+}
+std::optional<std::string> move_settings_journal_aside(std::string_view) {
   return std::nullopt;
 }
+void remove_set_aside_journal(std::string_view) {}
 bool send_mouse_button_down(std::uint8_t, std::uint64_t) {
   return true;
 }

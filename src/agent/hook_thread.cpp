@@ -28,10 +28,12 @@ void run_message_loop() {
 
 }  // namespace
 
-void hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
+HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
   const std::uint32_t thread_id = os::current_thread_id();
-  os::install_keyboard_hook();
-  os::install_mouse_hook();
+  // Without both hooks the agent would say "ready" while input passes; the keyboard hook, when
+  // only the mouse hook failed, goes with the thread.
+  if (!os::install_keyboard_hook()) return HookSetUp::keyboard_hook_failed;
+  if (!os::install_mouse_hook()) return HookSetUp::mouse_hook_failed;
   register_media_hotkeys();
   const std::u16string class_name(kSessionWindowClass);
   os::register_session_window_class(class_name);
@@ -44,6 +46,7 @@ void hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
     os::destroy_window(window);
   }
   unregister_media_hotkeys();
+  return HookSetUp::done;
 }
 
 }  // namespace agent

@@ -37,8 +37,13 @@ inline constexpr std::array<HotKey, 16> kMediaHotKeys{{
 void register_media_hotkeys();
 void unregister_media_hotkeys();
 
-// Sets everything up, sends its own thread id through thread_ids, runs the message loop until
-// WM_QUIT (or a failed GetMessage), then undoes its registrations. The hooks end with the thread.
-void hook_thread_main(common::QueueSender<std::uint32_t> thread_ids);
+// How the hook thread's set-up ended.
+enum class HookSetUp { done, keyboard_hook_failed, mouse_hook_failed };
+
+// Installs both hooks and sets everything else up, sends its own thread id through thread_ids,
+// runs the message loop until WM_QUIT (or a failed GetMessage), then undoes its registrations.
+// The hooks end with the thread. A hook that cannot be installed ends the thread at once, before
+// anything else is registered and without its id, and answers which hook failed.
+HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids);
 
 }  // namespace agent

@@ -7,11 +7,13 @@
 #include "agent/click_filter.h"
 #include "agent/command_loop.h"
 #include "agent/hook_thread.h"
+#include "agent/journal_hold.h"
 #include "agent/os.h"
 #include "agent/report_lines.h"
 #include "agent/settings_journal.h"
 #include "agent/settings_recovery.h"
 #include "agent/system_guard.h"
+#include "common/fatal.h"
 #include "common/thread_spawn.h"
 
 namespace agent {
@@ -27,7 +29,8 @@ void start_key_reporter() {
 }
 
 void change_system_state() {
-  // What a killed agent left changed goes back first, so that it is never saved as the original.
+  // What a killed agent left changed goes back first, once the journal is this agent's alone, so
+  // that it is never saved as the original.
   recover_settings_journal();
   keep_system_awake();
   disable_power_actions();
@@ -46,21 +49,25 @@ void restore_system_state() {
   remove_journal();
 }
 
-// The hook thread as the main thread sees it. Stopping it clears ACTIVE first, so the hooks pass
-// everything on while the thread tears down, and a held press can no longer be replayed; a
-// replayed press already sent is let come back through the hook before the thread ends. A fatal
-// error on the main thread stops it the same way before anything is restored, instead of waiting
-// for it forever.
+// The hook thread as the main thread sees it. It is ready once it has sent its id; one that ends
+// without sending it (a hook that cannot be installed, a fatal error of its own) is a fatal error
+// here, so "ready" is never written while input passes. Stopping it clears ACTIVE first, so the
+// hooks pass everything on while the thread tears down, and a held press can no longer be
+// replayed; a replayed press already sent is let come back through the hook before the thread
+// ends. A fatal error on the main thread stops it the same way before anything is restored,
+// instead of waiting for it forever.
 class HookThread {
  public:
   HookThread() {
     auto [sender, receiver] = common::make_bounded_queue<std::uint32_t>(1);
     // The thread moves the sender into hook_thread_main, so it is dropped however the thread
-    // ends, and an early end shows here as no id.
-    thread_.emplace(
-        common::spawn_joinable([sender]() mutable { hook_thread_main(std::move(sender)); }));
+    // ends, and an early end shows here as no id. set_up_ is read only after the join.
+    thread_.emplace(common::spawn_joinable(
+        [this, sender]() mutable { set_up_ = hook_thread_main(std::move(sender)); }));
     { auto dropped = std::move(sender); }
-    id_ = receiver.receive().value_or(0);
+    const std::optional<std::uint32_t> id = receiver.receive();
+    if (!id) fail_without_id();
+    id_ = *id;
     ids_.emplace(std::move(receiver));
   }
   HookThread(const HookThread&) = delete;
@@ -73,7 +80,7 @@ class HookThread {
     close_click_replays();
     wait_for_replays_in_flight(kHoldDelay);
     try {
-      if (id_ != 0) os::post_quit(id_);
+      os::post_quit(id_);
       thread_->join();  // a fatal end of the thread itself is of no further concern here
     } catch (...) {
       // Only reached while a fatal error is already on its way out of the main thread.
@@ -82,15 +89,36 @@ class HookThread {
   }
 
  private:
+  [[noreturn]] void fail_without_id() {
+    thread_->join();
+    thread_.reset();
+    switch (set_up_) {
+      case HookSetUp::keyboard_hook_failed:
+        common::fatal("sparvel-hook: the keyboard hook cannot be installed");
+      case HookSetUp::mouse_hook_failed:
+        common::fatal("sparvel-hook: the mouse hook cannot be installed");
+      case HookSetUp::done:
+        break;
+    }
+    common::fatal("sparvel-hook: the hook thread ended before it was ready");
+  }
+
   std::optional<common::JoinableThread> thread_;
+  // What the thread's set-up answered; done also stands for a thread that ended another way.
+  HookSetUp set_up_ = HookSetUp::done;
   std::uint32_t id_ = 0;
   std::optional<common::QueueReceiver<std::uint32_t>> ids_;  // held until the very end
 };
 
-int run_agent_steps(bool diag, common::ByteSource input) {
+// A diagnostic agent changes nothing and touches no journal, so it neither takes the journal's
+// hold nor waits for it.
+int run_agent_steps(bool diag, common::ByteSource input, std::optional<JournalHold>& hold) {
   DIAG.store(diag);
   start_key_reporter();
-  if (!diag) change_system_state();
+  if (!diag) {
+    hold.emplace();
+    change_system_state();
+  }
   HookThread hook_thread;
   if (!diag) confine_cursor();
   emit_line(ready_report());
@@ -98,6 +126,7 @@ int run_agent_steps(bool diag, common::ByteSource input) {
 
   hook_thread.stop();
   if (!diag) restore_system_state();
+  hold.reset();
   emit_line(bye_report());
   return 0;
 }
@@ -105,8 +134,11 @@ int run_agent_steps(bool diag, common::ByteSource input) {
 }  // namespace
 
 int run_agent(bool diag, common::ByteSource input) {
+  // Outside the try, so that after a fatal error the hold is given up only once the restore is
+  // done.
+  std::optional<JournalHold> hold;
   try {
-    return run_agent_steps(diag, std::move(input));
+    return run_agent_steps(diag, std::move(input), hold);
   } catch (...) {
     restore_changed_settings();
     throw;

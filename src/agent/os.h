@@ -1,5 +1,7 @@
-// The agent's only door to the operating system. os_win32.cpp maps each function to the Win32
-// call it names; os_simdesk.cpp maps it to the stand-in desktop. The build links exactly one.
+// The agent's door to the operating system, for everything but its standard streams and threads
+// (src/common has those). The os_win32_*.cpp files map each function to the Win32 call it names;
+// os_simdesk.cpp and os_simdesk_journal.cpp map it to the stand-in desktop. The build links
+// exactly one backend.
 #pragma once
 
 #include <array>
@@ -7,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -75,9 +78,10 @@ void init_process();
 std::uint32_t current_thread_id();
 
 // SetWindowsHookExW(WH_KEYBOARD_LL / WH_MOUSE_LL) with the agent's hook procedures
-// (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); results ignored.
-void install_keyboard_hook();
-void install_mouse_hook();
+// (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); answers whether the hook is installed.
+// An installed hook goes with the thread that installed it.
+bool install_keyboard_hook();
+bool install_mouse_hook();
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk);  // window null
 void unregister_hotkey(int id);
@@ -121,7 +125,7 @@ std::optional<bool> get_system_sounds_mute(const std::string& endpoint);
 // Mutes or unmutes that session; answers whether it took effect.
 bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 
-bool get_beep();  // SPI_GETBEEP into a BOOL preset to 0; a failed read answers false
+std::optional<bool> get_beep();  // SPI_GETBEEP; nothing when the read fails
 void set_beep(bool on);
 
 std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)
@@ -132,22 +136,39 @@ void show_cursor(bool show);
 
 void set_thread_execution_state(std::uint32_t flags);
 
+// The settings journal's hold: one agent at a time owns the journal, across processes. It is a
+// lock file beside the journal (the stand-in: under flock; Windows: opened with no sharing), so
+// it belongs to the process and goes with it however the process ends. One try, never waiting:
+struct HoldTry {
+  enum class Outcome { taken, held_elsewhere, failed };
+  Outcome outcome = Outcome::failed;
+  std::string error;  // failed: what failed, naming the file, and the system's error
+};
+HoldTry try_take_settings_journal_hold();
+void release_settings_journal_hold();
+
 // The agent's settings journal: one small file in the user's local application data (Windows:
 // "Sparvel" in the local application data known folder; the stand-in desktop: its directory).
 struct JournalFile {
-  enum class State { absent, read, unreadable };
+  enum class State { absent, read, unreadable, too_large };
   State state = State::absent;
-  std::string text;  // the file's bytes; the system's error when it could not be read
+  std::string text;  // read: the file's bytes; unreadable: the system's error
 };
 std::string settings_journal_location();  // for messages
-JournalFile read_settings_journal();
+// Reads the journal whole when it holds at most limit bytes; a larger one (by its size, looked at
+// before reading, or by what the read finds) is too_large and is not read.
+JournalFile read_settings_journal(std::size_t limit);
 // Replaces the journal whole: written to a temporary file, flushed to the disk, then renamed over
-// it. Answers the system's error, or nothing when it was written.
+// it. Answers what failed, naming the file and the system's error, or nothing when it was written.
 std::optional<std::string> write_settings_journal(std::string_view text);
 void remove_settings_journal();
-// Renames a journal that cannot be used aside, where no agent reads it; answers its new location,
-// or nothing when it could not be moved.
-std::optional<std::string> move_settings_journal_aside();
+// Journals that cannot be used are renamed aside in the journal's folder, where no agent reads
+// them. The names there that begin with prefix:
+std::vector<std::string> set_aside_journal_names(std::string_view prefix);
+// Renames the journal to name, never over a file that exists; answers its new location, or
+// nothing when it could not be moved.
+std::optional<std::string> move_settings_journal_aside(std::string_view name);
+void remove_set_aside_journal(std::string_view name);
 
 // SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right, with
 // extra_info as its dwExtraInfo. Answers whether the event was inserted into the input stream.

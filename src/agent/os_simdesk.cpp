@@ -132,16 +132,18 @@ std::uint32_t current_thread_id() {
   return simdesk::current_thread_id();
 }
 
-void install_keyboard_hook() {
-  bool fails = fault("keyboard-hook");
+bool install_keyboard_hook() {
+  const bool fails = fault("keyboard-hook");
   if (!fails) desktop().install_keyboard_hook(keyboard_trampoline);
   log_call("install_keyboard_hook", json::array(), !fails);
+  return !fails;
 }
 
-void install_mouse_hook() {
-  bool fails = fault("mouse-hook");
+bool install_mouse_hook() {
+  const bool fails = fault("mouse-hook");
   if (!fails) desktop().install_mouse_hook(mouse_trampoline);
   log_call("install_mouse_hook", json::array(), !fails);
+  return !fails;
 }
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {
@@ -281,11 +283,12 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
   return done;
 }
 
-bool get_beep() {
+std::optional<bool> get_beep() {
   simdesk::DeskState state = simdesk::load_state(dir());
-  bool fails = state.faults.contains("beep-read");
+  const bool fails = state.faults.contains("beep-read");
   log_call("get_beep", json::array(), fails ? json("failed") : json(state.beep));
-  return !fails && state.beep;
+  if (fails) return std::nullopt;
+  return state.beep;
 }
 
 void set_beep(bool on) {

@@ -59,13 +59,14 @@ std::uint32_t current_thread_id() {
   return GetCurrentThreadId();
 }
 
-// Low-level hooks run in the installing process, so no module handle is needed.
-void install_keyboard_hook() {
-  SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_trampoline, nullptr, 0);
+// Low-level hooks run in the installing process, so no module handle is needed. The handle is not
+// kept: the hooks go with the thread.
+bool install_keyboard_hook() {
+  return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_trampoline, nullptr, 0) != nullptr;
 }
 
-void install_mouse_hook() {
-  SetWindowsHookExW(WH_MOUSE_LL, mouse_trampoline, nullptr, 0);
+bool install_mouse_hook() {
+  return SetWindowsHookExW(WH_MOUSE_LL, mouse_trampoline, nullptr, 0) != nullptr;
 }
 
 // A hot key belongs to the calling thread's message queue, so the queue must exist first. Windows

@@ -22,9 +22,9 @@ void init_process() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 }
 
-bool get_beep() {
+std::optional<bool> get_beep() {
   BOOL on = FALSE;
-  SystemParametersInfoW(SPI_GETBEEP, 0, &on, 0);
+  if (!SystemParametersInfoW(SPI_GETBEEP, 0, &on, 0)) return std::nullopt;
   return on != FALSE;
 }
 

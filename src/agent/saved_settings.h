@@ -27,6 +27,14 @@ struct SavedPower {
   friend bool operator==(const SavedPower&, const SavedPower&) = default;
 };
 
+// The indices Windows defines for the button and lid actions: 0 do nothing, 1 sleep, 2 hibernate,
+// 3 shut down, 4 turn off the display. Nothing outside them is saved, journalled or written back.
+inline constexpr std::uint32_t kLastPowerActionIndex = 4;
+
+constexpr bool legal_power_pair(const PowerPair& pair) {
+  return pair.ac <= kLastPowerActionIndex && pair.dc <= kLastPowerActionIndex;
+}
+
 // The three power settings the agent changes, each with the place of its pair in SavedPower.
 struct PowerSetting {
   const os::Guid& guid;

@@ -30,7 +30,7 @@ std::optional<std::uint32_t> index_in(const json& setting, const char* name) {
   auto value = setting.find(name);
   if (value == setting.end() || !value->is_number_unsigned()) return std::nullopt;
   const auto index = value->get<std::uint64_t>();
-  if (index > UINT32_MAX) return std::nullopt;
+  if (index > kLastPowerActionIndex) return std::nullopt;
   return static_cast<std::uint32_t>(index);
 }
 
@@ -74,7 +74,8 @@ std::optional<SavedMute> mute_from(const json& in) {
   if (!in.is_object()) return std::nullopt;
   const auto endpoint = string_in(in, "endpoint");
   auto muted = in.find("muted");
-  if (!endpoint || muted == in.end() || !muted->is_boolean()) return std::nullopt;
+  if (!endpoint || endpoint->empty() || muted == in.end() || !muted->is_boolean())
+    return std::nullopt;
   return SavedMute{*endpoint, muted->get<bool>()};
 }
 
@@ -143,11 +144,9 @@ std::optional<SettingsJournal> parse_journal(std::string_view text) {
 }
 
 void write_journal(const SettingsJournal& journal) {
-  if (auto error = os::write_settings_journal(journal_text(journal))) {
-    common::write_fatal_message("sparvel-hook: cannot write the settings journal " +
-                                os::settings_journal_location() + ": " + *error);
-    return;
-  }
+  if (auto error = os::write_settings_journal(journal_text(journal)))
+    common::fatal("sparvel-hook: the settings journal cannot be written (" + *error +
+                  "); the lock is refused before the change it was to keep");
   JOURNAL_WRITTEN.store(true);
 }
 

@@ -24,11 +24,12 @@ struct SettingsJournal {
 std::string journal_text(const SettingsJournal& journal);
 
 // The journal in text, or nothing when the text is not one: unknown members are ignored, but
-// every known member must have its type, and a power setting must be one the agent changes.
+// every known member must have its type and a value in its legal range (a power action index
+// Windows defines, a non-empty endpoint id), and a power setting must be one the agent changes.
 std::optional<SettingsJournal> parse_journal(std::string_view text);
 
-// Replaces the journal with this one; a failure is reported on standard error and the change it
-// was to protect goes ahead.
+// Replaces the journal with this one. A failure is fatal, naming the file that failed, so that the
+// change it was to keep is never made unjournalled.
 void write_journal(const SettingsJournal& journal);
 
 // Removes the journal this agent wrote; one it did not write (a diagnostic agent, or a fatal

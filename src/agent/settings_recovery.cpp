@@ -1,6 +1,9 @@
 #include "agent/settings_recovery.h"
 
+#include <chrono>
+#include <thread>
 
+#include "agent/journal_aside.h"
 #include "agent/os.h"
 #include "common/fatal.h"
 
@@ -46,25 +49,50 @@ void put_back_mute(const SavedMute& saved) {
 
 void set_aside(const std::string& problem) {
   const std::string location = os::settings_journal_location();
-  const std::optional<std::string> aside = os::move_settings_journal_aside();
+  const std::optional<std::string> aside = set_journal_aside();
   common::write_fatal_message("sparvel-hook: the settings journal " + location +
                               " cannot be used (" + problem + "); " +
-                              (aside ? "moved aside to " + *aside : "it could not be moved aside") +
-                              ", nothing in it was put back");
+                              (aside ? "moved aside to " + *aside
+                                     : "it could not be moved aside, this lock's replaces it") +
+                              "; nothing in it was put back");
+}
+
+// A journal that is there but cannot be read now (another program holds it, an I/O error) may
+// well be readable a moment later.
+os::JournalFile read_journal_file() {
+  os::JournalFile file = os::read_settings_journal(kJournalLimit);
+  for (int retry = 0;
+       retry < kJournalReadRetries && file.state == os::JournalFile::State::unreadable; ++retry) {
+    std::this_thread::sleep_for(kJournalReadPause);
+    file = os::read_settings_journal(kJournalLimit);
+  }
+  return file;
 }
 
 void put_back_journalled(const SettingsJournal& journal) {
   if (journal.power) put_back_power(*journal.power);
-  if (journal.beep && !os::get_beep()) os::set_beep(*journal.beep);
+  if (journal.beep && os::get_beep() == false) os::set_beep(*journal.beep);
   if (journal.mute) put_back_mute(*journal.mute);
 }
 
 }  // namespace
 
 void recover_settings_journal() {
-  const os::JournalFile file = os::read_settings_journal();
-  if (file.state == os::JournalFile::State::absent) return;
-  if (file.state == os::JournalFile::State::unreadable) return set_aside(file.text);
+  const os::JournalFile file = read_journal_file();
+  switch (file.state) {
+    case os::JournalFile::State::absent:
+      return;
+    case os::JournalFile::State::unreadable:
+      // Its values may be all that is left of the settings before an earlier lock: it stays,
+      // and nothing is changed until a later start can read it.
+      common::fatal("sparvel-hook: the settings journal " + os::settings_journal_location() +
+                    " cannot be read (" + file.text +
+                    "); it is kept for a later start to put back, and the lock is refused");
+    case os::JournalFile::State::too_large:
+      return set_aside("it is larger than " + std::to_string(kJournalLimit) + " bytes");
+    case os::JournalFile::State::read:
+      break;
+  }
   const std::optional<SettingsJournal> journal = parse_journal(file.text);
   if (!journal) return set_aside("it is not a settings journal");
   put_back_journalled(*journal);

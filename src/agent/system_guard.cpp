@@ -25,7 +25,10 @@ std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid&
   const auto ac = os::power_read_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
   const auto dc = os::power_read_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
   if (!ac || !dc) return std::nullopt;
-  return PowerPair{*ac, *dc};
+  // A value outside the defined actions could not be journalled; it is left as one not read.
+  const PowerPair pair{*ac, *dc};
+  if (!legal_power_pair(pair)) return std::nullopt;
+  return pair;
 }
 
 // Everything saved so far, to which each change adds its own value before it is made.
@@ -93,12 +96,14 @@ void restore_system_sounds() {
 }
 
 void disable_system_beep() {
-  const bool was_on = os::get_beep();
+  // A beep whose setting cannot be read has no original to put back, so it is left as it is.
+  const std::optional<bool> was_on = os::get_beep();
+  if (!was_on) return;
   SettingsJournal journal = saved_so_far();
-  journal.beep = was_on;
+  journal.beep = *was_on;
   write_journal(journal);
   os::set_beep(false);
-  *SAVED_BEEP.lock() = was_on;
+  *SAVED_BEEP.lock() = *was_on;
 }
 
 void restore_system_beep() {

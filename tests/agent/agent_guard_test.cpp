@@ -182,6 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](const json&, const json& locked) { EXPECT_EQ(locked["beep"], false); },
                   [](const json&, const json& after) { EXPECT_EQ(after["beep"], false); }},
+        // Without the beep's original nothing could put it back, so it is not touched.
+        GuardCase{"beep_unreadable",
+                  {{"set", "fail", "beep-read"}},
+                  {},
+                  [](const json&, const json& locked) {
+                    EXPECT_EQ(locked["beep"], true);
+                    expect_actions_zero(locked, {"power_button", "sleep_button", "lid"});
+                  },
+                  expect_restored},
         GuardCase{"small_screen",
                   {{"set", "screen", "1366", "768"}},
                   {},
@@ -191,6 +200,40 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   expect_restored}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A hook that cannot be installed refuses the lock: the agent ends before "ready", even with its
+// stop line already waiting, and puts back what it had changed.
+struct HookFaultCase {
+  const char* fault;
+  const char* reason;
+};
+
+void PrintTo(const HookFaultCase& c, std::ostream* out) {
+  *out << c.fault;
+}
+
+class HookFaults : public testing::TestWithParam<HookFaultCase> {};
+
+TEST_P(HookFaults, RefuseTheLockWithEverySettingAsBefore) {
+  SimDesk desk;
+  desk.tool({"set", "fail", GetParam().fault});
+  const json before = guarded(desk.show());
+  Agent agent(desk);
+  agent.write(kStop);
+  expect_refused(agent, GetParam().reason);
+  EXPECT_EQ(guarded(desk.show()), before);
+  EXPECT_FALSE(std::filesystem::exists(desk.dir() + "/settings-journal.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, HookFaults,
+    testing::Values(HookFaultCase{"keyboard-hook", "the keyboard hook cannot be installed"},
+                    HookFaultCase{"mouse-hook", "the mouse hook cannot be installed"}),
+    [](const auto& info) {
+      std::string name = info.param.fault;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
 
 // An exception that leaves the hook thread's message loop ends the agent through std::terminate:
 // what the lock had changed is put back first, the cursor too, and the journal goes with it.

@@ -40,6 +40,13 @@ void expect_clean_stop(Agent& agent, const std::string& how) {
   EXPECT_EQ(agent.error_output(), "");
 }
 
+void expect_refused(Agent& agent, const std::string& reason) {
+  EXPECT_EQ(agent.read_to_end(), std::vector<std::string>{});
+  EXPECT_EQ(agent.wait_exit(), 101);
+  const std::string error = agent.error_output();
+  EXPECT_NE(error.find(reason), std::string::npos) << error;
+}
+
 void wait_until_blocking(const SimDesk& desk) {
   desk.tool({"wait-hooks", std::to_string(kPatience.count())});
 }

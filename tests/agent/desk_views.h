@@ -28,6 +28,10 @@ void expect_actions_zero(const nlohmann::json& state, const std::vector<const ch
 // goodbye cleanly: "bye" last, exit code 0, nothing on standard error.
 void expect_clean_stop(Agent& agent, const std::string& how = "");
 
+// Checks that the agent ended with a fatal error before "ready": no report line at all, exit code
+// 101, and reason in what it wrote on standard error.
+void expect_refused(Agent& agent, const std::string& reason);
+
 // Waits until the agent has both hooks installed on the desktop.
 void wait_until_blocking(const SimDesk& desk);
 

@@ -125,11 +125,15 @@ std::uint32_t current_thread_id() {
   return world().desk.thread_id;
 }
 
-void install_keyboard_hook() {
+bool install_keyboard_hook() {
   record("install_keyboard_hook");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return !world().desk.keyboard_hook_fails;
 }
-void install_mouse_hook() {
+bool install_mouse_hook() {
   record("install_mouse_hook");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return !world().desk.mouse_hook_fails;
 }
 
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk) {
@@ -257,9 +261,10 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute) {
   return true;
 }
 
-bool get_beep() {
+std::optional<bool> get_beep() {
   record("get_beep");
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.beep_read_fails) return std::nullopt;
   return world().desk.beep;
 }
 
@@ -294,22 +299,48 @@ void set_thread_execution_state(std::uint32_t flags) {
   record(line("set_thread_execution_state", Hex{flags}));
 }
 
+HoldTry try_take_settings_journal_hold() {
+  record("try_take_settings_journal_hold");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  fake_os::Desk& desk = world().desk;
+  if (desk.hold_fails) return {HoldTry::Outcome::failed, "cannot open /fake/settings-journal.lock"};
+  if (desk.hold_busy_tries > 0) {
+    --desk.hold_busy_tries;
+    return {HoldTry::Outcome::held_elsewhere, {}};
+  }
+  desk.hold_taken = true;
+  return {HoldTry::Outcome::taken, {}};
+}
+
+void release_settings_journal_hold() {
+  record("release_settings_journal_hold");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.hold_taken = false;
+}
+
 std::string settings_journal_location() {
   return "/fake/settings-journal.json";
 }
 
-JournalFile read_settings_journal() {
+JournalFile read_settings_journal(std::size_t limit) {
   record("read_settings_journal");
   std::lock_guard<std::mutex> hold(world().mutex);
-  if (world().desk.journal_unreadable) return {JournalFile::State::unreadable, "Permission denied"};
-  if (!world().desk.journal) return {};
-  return {JournalFile::State::read, *world().desk.journal};
+  fake_os::Desk& desk = world().desk;
+  if (!desk.journal) return {};
+  if (desk.journal_unreadable_reads > 0) {
+    --desk.journal_unreadable_reads;
+    return {JournalFile::State::unreadable, "Permission denied"};
+  }
+  if (desk.journal->size() > limit) return {JournalFile::State::too_large, {}};
+  return {JournalFile::State::read, *desk.journal};
 }
 
 std::optional<std::string> write_settings_journal(std::string_view text) {
   record("write_settings_journal");
   std::lock_guard<std::mutex> hold(world().mutex);
-  if (world().desk.journal_write_fails) return std::string("No space left on device");
+  std::optional<int>& left = world().desk.journal_writes_that_work;
+  if (left && (*left)-- <= 0)
+    return std::string("cannot write /fake/settings-journal.json.tmp: No space left on device");
   world().desk.journal = std::string(text);
   return std::nullopt;
 }
@@ -320,12 +351,29 @@ void remove_settings_journal() {
   world().desk.journal.reset();
 }
 
-std::optional<std::string> move_settings_journal_aside() {
-  record("move_settings_journal_aside");
+std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
+  record("set_aside_journal_names");
   std::lock_guard<std::mutex> hold(world().mutex);
-  world().desk.journal_aside = std::exchange(world().desk.journal, std::nullopt);
-  world().desk.journal_unreadable = false;
-  return std::string("/fake/settings-journal.unusable.json");
+  std::vector<std::string> names;
+  for (const auto& [name, text] : world().desk.journals_aside)
+    if (name.starts_with(prefix)) names.push_back(name);
+  return names;
+}
+
+std::optional<std::string> move_settings_journal_aside(std::string_view name) {
+  record(line("move_settings_journal_aside", name));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  fake_os::Desk& desk = world().desk;
+  if (!desk.journal || !desk.journals_aside.emplace(name, *desk.journal).second)
+    return std::nullopt;
+  desk.journal.reset();
+  return "/fake/" + std::string(name);
+}
+
+void remove_set_aside_journal(std::string_view name) {
+  record(line("remove_set_aside_journal", name));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.journals_aside.erase(std::string(name));
 }
 
 bool send_mouse_button_down(std::uint8_t button, std::uint64_t extra_info) {

@@ -33,13 +33,22 @@ struct Desk {
   std::map<std::string, bool> system_sounds = {{"speakers", false}};
   std::string default_endpoint = "speakers";
   bool beep = true;
-  // The settings journal: its text, or none; reading it may fail, and so may writing it.
+  bool beep_read_fails = false;
+  // The journal's hold: held by another agent for that many tries from now, or failing; whether
+  // this agent has it.
+  int hold_busy_tries = 0;
+  bool hold_fails = false;
+  bool hold_taken = false;
+  // The settings journal: its text, or none; reading it may fail (that many reads from now), and
+  // so may writing it.
   std::optional<std::string> journal;
-  bool journal_unreadable = false;
-  bool journal_write_fails = false;
-  std::optional<std::string> journal_aside;  // what was moved aside
+  int journal_unreadable_reads = 0;
+  std::optional<int> journal_writes_that_work;        // nothing: every write works
+  std::map<std::string, std::string> journals_aside;  // by name: what was moved aside
   std::int32_t width = 1920;
   std::int32_t height = 1080;
+  bool keyboard_hook_fails = false;
+  bool mouse_hook_fails = false;
   bool window_fails = false;
   bool screen_metrics_fatal = false;  // screen_width() raises a fatal error
   std::uint32_t thread_id = 4242;

@@ -84,6 +84,32 @@ AgentRun run_with(bool diag, fake_os::Desk desk, const std::string& input) {
   return {code, testing::internal::GetCapturedStdout(), fake_os::snapshot()};
 }
 
+// A normal-mode agent on desk, with its stop line already waiting, that must end with a fatal
+// error before "ready": answers the error's message.
+std::string fatal_message_of_run(fake_os::Desk desk) {
+  fake_os::reset(std::move(desk));
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  fed.feed("{\"cmd\":\"stop\"}\n", true);
+  testing::internal::CaptureStdout();
+  std::string message = "(no fatal error)";
+  try {
+    agent::run_agent(false, fed.source());
+  } catch (const common::FatalError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  return message;
+}
+
+// Every setting of desk_with_power() as it was, and no journal left.
+void expect_settings_as_before(const fake_os::Desk& after) {
+  EXPECT_EQ(after.power, fake_os::desk_with_power().power);
+  EXPECT_TRUE(after.beep);
+  EXPECT_FALSE(after.system_sounds.at("speakers"));
+  EXPECT_EQ(after.journal, std::nullopt);
+}
+
 const Calls kHookThreadSetUp = {"install_keyboard_hook", "install_mouse_hook"};
 const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
                             "register_session_notification"};
@@ -92,47 +118,60 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
   const AgentRun run = run_with(false, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
-  const Calls expected =
-      joined({{"read_settings_journal",
-               "set_thread_execution_state 80000003",
-               "power_get_active_scheme",
-               "read_ac balanced/power",
-               "read_dc balanced/power",
-               "read_ac balanced/sleep",
-               "read_dc balanced/sleep",
-               "read_ac balanced/lid",
-               "read_dc balanced/lid",
-               "write_settings_journal",
-               "write_ac balanced/power buttons 0",
-               "write_dc balanced/power buttons 0",
-               "write_ac balanced/sleep buttons 0",
-               "write_dc balanced/sleep buttons 0",
-               "write_ac balanced/lid buttons 0",
-               "write_dc balanced/lid buttons 0",
-               "set_active_scheme balanced",
-               "com_initialize",
-               "default_audio_endpoint",
-               "get_system_sounds_mute speakers",
-               "write_settings_journal",
-               "set_system_sounds_mute speakers true",
-               "get_beep",
-               "write_settings_journal",
-               "set_beep false"},
-              kHookThreadSetUp,
-              hotkey_registrations(),
-              kWindowSetUp,
-              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-               "unregister_session_notification", "destroy_window"},
-              hotkey_removals(),
-              {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
-               "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
-               "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
-               "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
-               "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-               "set_active_scheme balanced", "remove_settings_journal"}});
+  const Calls expected = joined(
+      {{"try_take_settings_journal_hold",
+        "read_settings_journal",
+        "set_thread_execution_state 80000003",
+        "power_get_active_scheme",
+        "read_ac balanced/power",
+        "read_dc balanced/power",
+        "read_ac balanced/sleep",
+        "read_dc balanced/sleep",
+        "read_ac balanced/lid",
+        "read_dc balanced/lid",
+        "write_settings_journal",
+        "write_ac balanced/power buttons 0",
+        "write_dc balanced/power buttons 0",
+        "write_ac balanced/sleep buttons 0",
+        "write_dc balanced/sleep buttons 0",
+        "write_ac balanced/lid buttons 0",
+        "write_dc balanced/lid buttons 0",
+        "set_active_scheme balanced",
+        "com_initialize",
+        "default_audio_endpoint",
+        "get_system_sounds_mute speakers",
+        "write_settings_journal",
+        "set_system_sounds_mute speakers true",
+        "get_beep",
+        "write_settings_journal",
+        "set_beep false"},
+       kHookThreadSetUp,
+       hotkey_registrations(),
+       kWindowSetUp,
+       {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+        "unregister_session_notification", "destroy_window"},
+       hotkey_removals(),
+       {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
+        "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
+        "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
+        "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
+        "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
+        "set_active_scheme balanced", "remove_settings_journal", "release_settings_journal_hold"}});
   EXPECT_EQ(run.desk.calls, expected);
   EXPECT_EQ(run.desk.journal, std::nullopt);
   EXPECT_FALSE(agent::ACTIVE.load());
+}
+
+TEST(Lifecycle, TheJournalIsReadOnlyOnceTheHoldIsTaken) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.hold_busy_tries = 2;
+  const AgentRun run = run_with(false, desk, "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_GE(run.desk.calls.size(), 4u);
+  EXPECT_EQ(Calls(run.desk.calls.begin(), run.desk.calls.begin() + 4),
+            (Calls{"try_take_settings_journal_hold", "try_take_settings_journal_hold",
+                   "try_take_settings_journal_hold", "read_settings_journal"}));
+  EXPECT_FALSE(run.desk.hold_taken);
 }
 
 TEST(Lifecycle, DiagnosticModeTouchesNoSystemSetting) {
@@ -190,13 +229,99 @@ TEST(Lifecycle, FatalErrorOnTheMainThreadStopsBlockingThenRestoresWhatWasChanged
   // The hook thread is gone before the first setting is put back.
   EXPECT_LT(at("post_quit 4242"), at("unregister_hotkey 1015"));
   EXPECT_LT(at("unregister_hotkey 1015"), at("clip_cursor_none"));
-  // Every step of the restore went, so the journal went too.
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2], "set_active_scheme balanced");
-  EXPECT_EQ(calls.back(), "remove_settings_journal");
+  // Every step of the restore went, so the journal went too, and only then the hold.
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[calls.size() - 3], "set_active_scheme balanced");
+  EXPECT_EQ(calls[calls.size() - 2], "remove_settings_journal");
+  EXPECT_EQ(calls.back(), "release_settings_journal_hold");
   EXPECT_EQ(after.journal, std::nullopt);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_thread_execution_state 80000000"), 1);
 }
+
+struct HookFailureCase {
+  const char* name;
+  void (*arrange)(fake_os::Desk&);
+  const char* message;
+  Calls hook_thread_calls;  // all the hook thread does before it ends
+};
+
+void PrintTo(const HookFailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class HookFailure : public testing::TestWithParam<HookFailureCase> {};
+
+TEST_P(HookFailure, EndsFatallyBeforeReadyWithEverySettingPutBack) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  GetParam().arrange(desk);
+  EXPECT_EQ(fatal_message_of_run(desk), GetParam().message);
+  const fake_os::Desk after = fake_os::snapshot();
+  expect_settings_as_before(after);
+  // The hook thread registers nothing after the hook that failed, and the restore follows it.
+  const Calls& calls = after.calls;
+  const auto changed = std::find(calls.begin(), calls.end(), "set_beep false");
+  ASSERT_NE(changed, calls.end());
+  const Calls expected = joined({GetParam().hook_thread_calls, {"com_initialize"}});
+  const auto end = changed + 1 +
+                   std::min<std::ptrdiff_t>(calls.end() - changed - 1,
+                                            static_cast<std::ptrdiff_t>(expected.size()));
+  EXPECT_EQ(Calls(changed + 1, end), expected);
+  EXPECT_EQ(calls.back(), "release_settings_journal_hold");
+  EXPECT_EQ(calls[calls.size() - 2], "remove_settings_journal");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, HookFailure,
+    testing::Values(HookFailureCase{"keyboard",
+                                    [](fake_os::Desk& d) { d.keyboard_hook_fails = true; },
+                                    "sparvel-hook: the keyboard hook cannot be installed",
+                                    {"install_keyboard_hook"}},
+                    HookFailureCase{"mouse",
+                                    [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
+                                    "sparvel-hook: the mouse hook cannot be installed",
+                                    {"install_keyboard_hook", "install_mouse_hook"}}),
+    [](const testing::TestParamInfo<HookFailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The journal write before each change fails in turn: the change it was to keep is never made,
+// the agent ends before "ready", and what earlier changes did is put back.
+struct JournalWriteCase {
+  const char* name;
+  int writes_that_work;
+  const char* kept_change;
+};
+
+void PrintTo(const JournalWriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class JournalWriteFailure : public testing::TestWithParam<JournalWriteCase> {};
+
+TEST_P(JournalWriteFailure, RefusesTheLockBeforeTheChangeItWasToKeep) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.journal_writes_that_work = GetParam().writes_that_work;
+  EXPECT_EQ(fatal_message_of_run(desk),
+            "sparvel-hook: the settings journal cannot be written (cannot write "
+            "/fake/settings-journal.json.tmp: No space left on device); the lock is refused "
+            "before the change it was to keep");
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), GetParam().kept_change), 0);
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "install_keyboard_hook"), 0);
+  expect_settings_as_before(after);
+  // A journal that was never written is not removed either.
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "remove_settings_journal"),
+            GetParam().writes_that_work == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JournalWriteFailure,
+    testing::Values(JournalWriteCase{"power", 0, "write_ac balanced/power buttons 0"},
+                    JournalWriteCase{"mute", 1, "set_system_sounds_mute speakers true"},
+                    JournalWriteCase{"beep", 2, "set_beep false"}),
+    [](const testing::TestParamInfo<JournalWriteCase>& info) {
+      return std::string(info.param.name);
+    });
 
 void* session_window() {
   // The fake hands out one window token; the hook thread's create_message_window returned it.

@@ -92,6 +92,9 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
+// Each agent writes its standard error to a file of its own, so two on one desktop keep theirs.
+int agents_started = 0;
+
 int exit_code_of(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -159,7 +162,7 @@ std::vector<std::string> SimDesk::lines_of(const std::vector<std::string>& args)
 }
 
 Agent::Agent(const SimDesk& desk, std::optional<std::string> diag)
-    : error_path_(desk.dir() + "/agent-stderr") {
+    : error_path_(desk.dir() + "/agent-stderr-" + std::to_string(++agents_started)) {
   Pipe in;
   Pipe out;
   pid_ = spawn(kAgentPath, {}, environment_with(desk.dir(), diag), in.read, out.write, error_path_);

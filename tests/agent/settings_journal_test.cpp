@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/journal_aside.h"
 #include "agent/settings_recovery.h"
 #include "agent/system_guard.h"
+#include "common/fatal.h"
 #include "fake_os.h"
 
 namespace {
@@ -63,10 +65,21 @@ TEST(SettingsJournal, TextThatIsNoJournalIsRefused) {
            R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
                R"(","ac":-1,"dc":2}]}})",
            R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
-               R"(","ac":4294967296,"dc":2}]}})"})
+               R"(","ac":4294967296,"dc":2}]}})",
+           // Out of the actions Windows defines: 4 (turn off the display) is the last.
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":4294967295,"dc":2}]}})",
+           R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
+               R"(","ac":1,"dc":5}]}})",
+           R"({"mute":{"endpoint":"","muted":true}})"})
     EXPECT_EQ(agent::parse_journal(text), std::nullopt) << text;
   EXPECT_EQ(agent::parse_journal(R"({"beep":false,"later":{"x":1}})"),
             (SettingsJournal{std::nullopt, false, std::nullopt}));
+  EXPECT_EQ(
+      agent::parse_journal(R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" +
+                           lid + R"(","ac":4,"dc":0}]}})"),
+      (SettingsJournal{SavedPower{fake_os::kBalanced, std::nullopt, std::nullopt, PowerPair{4, 0}},
+                       std::nullopt, std::nullopt}));
 }
 
 // A desk as a killed agent leaves it: every journalled value still at what the lock set.
@@ -81,11 +94,19 @@ fake_os::Desk left_by_a_killed_agent() {
   return desk;
 }
 
+// The journal of left_by_a_killed_agent(), with blanks after it up to size bytes: still JSON, and
+// still a journal, but only up to the bound.
+std::string padded_journal(std::size_t size) {
+  std::string text = agent::journal_text(kFull);
+  text.resize(size, ' ');
+  return text;
+}
+
 struct RecoveryCase {
   const char* name;
   std::function<void(fake_os::Desk&)> arrange;
   std::function<void(const fake_os::Desk&)> check;
-  bool set_aside;
+  const char* set_aside_because = nullptr;  // what the message says, when it is set aside
 };
 
 void PrintTo(const RecoveryCase& c, std::ostream* out) {
@@ -105,16 +126,16 @@ TEST_P(Recovery, PutsBackOnlyWhatStillHoldsTheLocksValues) {
   const fake_os::Desk after = fake_os::snapshot();
   GetParam().check(after);
   EXPECT_EQ(after.journal, std::nullopt);
-  if (GetParam().set_aside) {
-    EXPECT_EQ(after.journal_aside, journal);
-    EXPECT_NE(error.find("sparvel-hook: the settings journal /fake/settings-journal.json cannot "
-                         "be used"),
-              std::string::npos)
-        << error;
-    EXPECT_NE(error.find("moved aside to /fake/settings-journal.unusable.json"), std::string::npos)
-        << error;
+  if (GetParam().set_aside_because) {
+    EXPECT_EQ(after.journals_aside,
+              (std::map<std::string, std::string>{{"settings-journal.unusable.1.json", *journal}}));
+    EXPECT_EQ(error, std::string("sparvel-hook: the settings journal /fake/settings-journal.json "
+                                 "cannot be used (") +
+                         GetParam().set_aside_because +
+                         "); moved aside to /fake/settings-journal.unusable.1.json; nothing in it "
+                         "was put back\n");
   } else {
-    EXPECT_EQ(after.journal_aside, std::nullopt);
+    EXPECT_EQ(after.journals_aside.size(), 0u);
     EXPECT_EQ(error, "");
   }
 }
@@ -133,14 +154,19 @@ void expect_nothing_back(const fake_os::Desk& after) {
   EXPECT_EQ(after.power.at("balanced/lid"), (fake_os::PowerCell{0, 0}));
   EXPECT_FALSE(after.beep);
   EXPECT_TRUE(after.system_sounds.at("speakers"));
-  EXPECT_EQ(after.calls, (Calls{"read_settings_journal", "move_settings_journal_aside"}));
+  EXPECT_EQ(after.calls, (Calls{"read_settings_journal", "set_aside_journal_names",
+                                "move_settings_journal_aside settings-journal.unusable.1.json"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Recovery,
     testing::Values(
-        RecoveryCase{"everything_as_the_lock_left_it", [](fake_os::Desk&) {}, expect_all_back,
-                     false},
+        RecoveryCase{"everything_as_the_lock_left_it", [](fake_os::Desk&) {}, expect_all_back},
+        RecoveryCase{"journal_at_the_size_bound",
+                     [](fake_os::Desk& d) { d.journal = padded_journal(agent::kJournalLimit); },
+                     expect_all_back},
+        RecoveryCase{"journal_readable_after_a_moment",
+                     [](fake_os::Desk& d) { d.journal_unreadable_reads = 3; }, expect_all_back},
         RecoveryCase{"values_someone_changed_since",
                      [](fake_os::Desk& d) {
                        d.power["balanced/lid"].ac = 3;
@@ -155,23 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(call.rfind("set_system_sounds_mute", 0), std::string::npos)
                              << call;
                        }
-                     },
-                     false},
+                     }},
         RecoveryCase{"another_scheme_chosen_since",
                      [](fake_os::Desk& d) { d.active_scheme = fake_os::kSaver; },
                      [](const fake_os::Desk& after) {
                        EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
                        EXPECT_EQ(after.active_scheme, fake_os::kSaver);
-                     },
-                     false},
+                     }},
         RecoveryCase{"no_scheme_to_be_had", [](fake_os::Desk& d) { d.active_scheme.reset(); },
                      [](const fake_os::Desk& after) {
                        EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{0, 0}));
                        for (const std::string& call : after.calls)
                          EXPECT_EQ(call.find("_ac "), std::string::npos) << call;
                        EXPECT_TRUE(after.beep);
-                     },
-                     false},
+                     }},
         RecoveryCase{
             "journalled_endpoint_gone",
             [](fake_os::Desk& d) {
@@ -181,15 +204,76 @@ INSTANTIATE_TEST_SUITE_P(
             [](const fake_os::Desk& after) {
               EXPECT_EQ(after.system_sounds, (std::map<std::string, bool>{{"headset", true}}));
               EXPECT_TRUE(after.beep);
-            },
-            false},
+            }},
+        RecoveryCase{
+            "beep_that_cannot_be_read_now", [](fake_os::Desk& d) { d.beep_read_fails = true; },
+            [](const fake_os::Desk& after) {
+              EXPECT_FALSE(after.beep);
+              EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "set_beep true"), 0);
+              EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+            }},
         RecoveryCase{"journal_that_is_no_journal",
                      [](fake_os::Desk& d) { d.journal = R"({"beep":"on"})"; }, expect_nothing_back,
-                     true},
-        RecoveryCase{"journal_that_cannot_be_read",
-                     [](fake_os::Desk& d) { d.journal_unreadable = true; }, expect_nothing_back,
-                     true}),
+                     "it is not a settings journal"},
+        RecoveryCase{"journal_with_a_value_out_of_range",
+                     [](fake_os::Desk& d) {
+                       d.journal = R"({"beep":true,"power":{"scheme":")" +
+                                   agent::guid_text(fake_os::kBalanced) +
+                                   R"(","settings":[{"setting":")" +
+                                   agent::guid_text(os::GUID_POWERBUTTON_ACTION) +
+                                   R"(","ac":4294967295,"dc":1}]}})";
+                     },
+                     expect_nothing_back, "it is not a settings journal"},
+        RecoveryCase{"journal_larger_than_the_bound",
+                     [](fake_os::Desk& d) { d.journal = padded_journal(agent::kJournalLimit + 1); },
+                     expect_nothing_back, "it is larger than 65536 bytes"}),
     [](const testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
+
+TEST(Recovery, AJournalThatStaysUnreadableRefusesTheStartAndIsKept) {
+  fake_os::Desk desk = left_by_a_killed_agent();
+  desk.journal_unreadable_reads = 1000;
+  fake_os::reset(desk);
+  try {
+    agent::recover_settings_journal();
+    ADD_FAILURE() << "the start went on";
+  } catch (const common::FatalError& error) {
+    EXPECT_STREQ(error.what(),
+                 "sparvel-hook: the settings journal /fake/settings-journal.json cannot be read "
+                 "(Permission denied); it is kept for a later start to put back, and the lock is "
+                 "refused");
+  }
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(after.journal, desk.journal);
+  EXPECT_EQ(after.journals_aside.size(), 0u);
+  // Tried again, and never written to or acted on.
+  EXPECT_GT(std::count(after.calls.begin(), after.calls.end(), "read_settings_journal"), 1);
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "read_settings_journal"),
+            static_cast<std::ptrdiff_t>(after.calls.size()));
+}
+
+TEST(Recovery, AJournalSetAsideTakesTheNextNumberAndOnlyTheLastFewAreKept) {
+  fake_os::Desk desk = left_by_a_killed_agent();
+  desk.journal = "not json";
+  for (int n = 2; n <= 6; ++n) desk.journals_aside[agent::aside_name(n)] = "older";
+  // Names this agent never writes are not its to count or remove.
+  for (const char* other : {"settings-journal.unusable.json", "settings-journal.unusable.07.json",
+                            "settings-journal.unusable.9x.json"})
+    desk.journals_aside[other] = "other";
+  fake_os::reset(desk);
+  testing::internal::CaptureStderr();
+  agent::recover_settings_journal();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "moved aside to /fake/settings-journal.unusable.7.json"),
+            std::string::npos);
+  std::vector<std::string> kept;
+  for (const auto& [name, text] : fake_os::snapshot().journals_aside) kept.push_back(name);
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "settings-journal.unusable.07.json", "settings-journal.unusable.3.json",
+                      "settings-journal.unusable.4.json", "settings-journal.unusable.5.json",
+                      "settings-journal.unusable.6.json", "settings-journal.unusable.7.json",
+                      "settings-journal.unusable.9x.json", "settings-journal.unusable.json"}));
+  EXPECT_EQ(fake_os::snapshot().journals_aside.at("settings-journal.unusable.7.json"), "not json");
+}
 
 TEST(Recovery, WithoutAJournalNothingIsReadOrChanged) {
   fake_os::reset(fake_os::desk_with_power());
@@ -230,21 +314,6 @@ TEST_F(Journalling, EachChangeIsJournalledWithEverythingSavedBeforeItIsMade) {
             "write_settings_journal");
   EXPECT_EQ(*(std::find(calls.begin(), calls.end(), "set_beep false") - 1),
             "write_settings_journal");
-}
-
-TEST_F(Journalling, AJournalThatCannotBeWrittenIsReportedAndTheLockGoesOn) {
-  fake_os::Desk desk;
-  desk.journal_write_fails = true;
-  fake_os::reset(desk);
-  testing::internal::CaptureStderr();
-  agent::disable_system_beep();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "sparvel-hook: cannot write the settings journal /fake/settings-journal.json: No "
-            "space left on device\n");
-  EXPECT_FALSE(fake_os::snapshot().beep);
-  // Nothing was written, so the stop has nothing to remove.
-  agent::remove_journal();
-  EXPECT_EQ(fake_os::snapshot().calls.back(), "set_beep false");
 }
 
 }  // namespace

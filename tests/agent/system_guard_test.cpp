@@ -76,6 +76,15 @@ TEST_F(Guard, UnreadableSettingIsLeftAloneAndTheOthersRestored) {
                    "set_active_scheme balanced"}));
 }
 
+TEST_F(Guard, SettingOutsideTheDefinedActionsIsLeftAloneLikeOneNotRead) {
+  fake_os::Desk desk = fake_os::desk_with_power();
+  desk.power["balanced/sleep"].ac = 5;
+  start(desk, agent::disable_power_actions);
+  EXPECT_EQ(cell("balanced/sleep"), (fake_os::PowerCell{5, 1}));
+  EXPECT_EQ(cell("balanced/lid"), (fake_os::PowerCell{0, 0}));
+  EXPECT_EQ(agent::SAVED_POWER.lock()->value().sleep_button, std::nullopt);
+}
+
 TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
   start(fake_os::desk_with_power(), agent::disable_power_actions);
   os::power_set_active_scheme(fake_os::kSaver);
@@ -164,6 +173,19 @@ TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {
     EXPECT_EQ(*agent::SAVED_BEEP.lock(), before);
     EXPECT_EQ(calls_of(agent::restore_system_beep),
               Calls{before ? "set_beep true" : "set_beep false"});
+    EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
+  }
+}
+
+TEST_F(Guard, BeepThatCannotBeReadIsLeftAsItIsAndNotSaved) {
+  for (bool before : {true, false}) {
+    fake_os::Desk desk;
+    desk.beep = before;
+    desk.beep_read_fails = true;
+    start(desk, agent::disable_system_beep);
+    EXPECT_EQ(fake_os::snapshot().calls, Calls{"get_beep"});
+    EXPECT_EQ(fake_os::snapshot().beep, before);
+    EXPECT_EQ(*agent::SAVED_BEEP.lock(), std::nullopt);
     EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
   }
 }

@@ -77,7 +77,7 @@ class AgentJournal : public ::testing::Test {
     ASSERT_EQ(known_local_app_data(), root_) << "the local application data folder did not move";
     folder_ = root_ + L"\\Sparvel";
     journal_ = folder_ + L"\\settings-journal.json";
-    aside_ = folder_ + L"\\settings-journal.unusable.json";
+    aside_ = folder_ + L"\\settings-journal.unusable.1.json";
     DeleteFileW(journal_.c_str());
     DeleteFileW(aside_.c_str());
   }
@@ -86,6 +86,7 @@ class AgentJournal : public ::testing::Test {
     if (!original_.empty()) set_shell_folder(original_);
     DeleteFileW(journal_.c_str());
     DeleteFileW(aside_.c_str());
+    DeleteFileW((folder_ + L"\\settings-journal.lock").c_str());
     RemoveDirectoryW(folder_.c_str());
     RemoveDirectoryW(root_.c_str());
   }
@@ -93,6 +94,16 @@ class AgentJournal : public ::testing::Test {
   // Starts an agent and waits for "ready"; answers whether it came.
   static bool ready(AgentProcess& agent) {
     return agent.started() && agent.wait_for_output(kReadyLine);
+  }
+
+  // Starts an agent with its stop line waiting, as the bridge may, and checks that it ends with
+  // a fatal error before "ready": exit code 101 and no output at all.
+  static void expect_refused_start() {
+    AgentProcess agent;
+    ASSERT_TRUE(agent.started());
+    agent.write(kStopLine);
+    EXPECT_EQ(agent.wait_exit(), std::optional<DWORD>(101));
+    EXPECT_EQ(agent.all_output(), "");
   }
 
   static void stop(AgentProcess& agent) {
@@ -103,6 +114,52 @@ class AgentJournal : public ::testing::Test {
 
   std::wstring original_, root_, folder_, journal_, aside_;
 };
+
+// Two agents started together and both asked to stop, in one order or the other: the lock file
+// lets one have the journal at a time, the other waits for it, and both lock and stop cleanly.
+TEST_F(AgentJournal, TwoAgentsStartedTogetherBothLockAndStopInEitherOrder) {
+  for (const bool later_stopped_first : {false, true, false, true, false, true}) {
+    AgentProcess earlier;
+    AgentProcess later;
+    ASSERT_TRUE(earlier.started() && later.started());
+    AgentProcess& first = later_stopped_first ? later : earlier;
+    AgentProcess& second = later_stopped_first ? earlier : later;
+    first.write(kStopLine);
+    second.write(kStopLine);
+    for (AgentProcess* agent : {&first, &second}) {
+      EXPECT_EQ(agent->wait_exit(), std::optional<DWORD>(0));
+      EXPECT_EQ(agent->all_output(), std::string(kReadyLine) + kByeLine);
+    }
+    EXPECT_FALSE(exists(journal_));
+  }
+}
+
+// The agent that has the journal is ended from outside while another waits for it: the lock file
+// closes with the ended process, and the waiting agent takes the journal up and locks.
+TEST_F(AgentJournal, AWaitingAgentTakesTheJournalOfOneEndedFromOutside) {
+  AgentProcess holder;
+  ASSERT_TRUE(ready(holder));
+  AgentProcess waiting;
+  ASSERT_TRUE(waiting.started());
+  waiting.write(kStopLine);
+  holder.kill();
+  EXPECT_EQ(waiting.wait_exit(), std::optional<DWORD>(0));
+  EXPECT_EQ(waiting.all_output(), std::string(kReadyLine) + kByeLine);
+  EXPECT_FALSE(exists(journal_));
+}
+
+// A second agent that cannot have the journal in time ends with no output and leaves the first
+// agent's journal as it is; the first agent's lock goes on and its stop removes it.
+TEST_F(AgentJournal, ASecondAgentGivesUpWithoutTouchingTheFirstOnesJournal) {
+  AgentProcess holder;
+  ASSERT_TRUE(ready(holder));
+  const std::string text = read_text(journal_);
+  ASSERT_FALSE(text.empty());
+  expect_refused_start();
+  EXPECT_EQ(read_text(journal_), text);
+  stop(holder);
+  EXPECT_FALSE(exists(journal_));
+}
 
 TEST_F(AgentJournal, ALockKeepsItsJournalInLocalAppDataUntilItsStop) {
   AgentProcess agent;
@@ -143,15 +200,59 @@ TEST_F(AgentJournal, AJournalWithPowerSettingsIsTakenUpWhereNoSchemeCanBeHad) {
   EXPECT_FALSE(exists(journal_));
 }
 
-TEST_F(AgentJournal, AJournalThatIsNoJournalIsMovedAsideUntouched) {
+// The beep's journal is the first one written here; it cannot be, so the agent ends before it
+// changes the beep, and says nothing on its output.
+TEST_F(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLock) {
   CreateDirectoryW(folder_.c_str(), nullptr);
-  write_text(journal_, "{\"beep\":");
-  AgentProcess agent;
-  ASSERT_TRUE(ready(agent));
-  EXPECT_EQ(read_text(aside_), "{\"beep\":");
-  stop(agent);
+  const std::wstring temporary = folder_ + L"\\settings-journal.json.tmp";
+  ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
+  expect_refused_start();
   EXPECT_FALSE(exists(journal_));
-  EXPECT_EQ(read_text(aside_), "{\"beep\":");
+  RemoveDirectoryW(temporary.c_str());
+}
+
+// Another program holds the journal open without read sharing, as a virus scanner may hold a new
+// file: the start is refused while it does, the journal stays as it was, and once it is free the
+// next agent takes it up.
+TEST_F(AgentJournal, AJournalAnotherProgramHoldsIsKeptAndTakenUpOnceItIsFree) {
+  {
+    AgentProcess first;
+    ASSERT_TRUE(ready(first));
+    first.kill();
+  }
+  const std::string text = read_text(journal_);
+  ASSERT_FALSE(text.empty());
+  {
+    const Handle held(CreateFileW(journal_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    expect_refused_start();
+  }
+  EXPECT_EQ(read_text(journal_), text);
+  EXPECT_FALSE(exists(aside_));
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
+  EXPECT_FALSE(exists(journal_));
+  EXPECT_FALSE(exists(aside_));
+}
+
+// Text that is no journal, and a journal made larger than any journal by blanks after it: each is
+// moved aside under the next number, the earlier one kept.
+TEST_F(AgentJournal, AJournalThatIsNoJournalOrTooLargeIsMovedAsideUntouched) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  const std::string unusable[] = {"{\"beep\":", "{\"beep\":true}" + std::string(64 * 1024, ' ')};
+  const std::wstring second_aside = folder_ + L"\\settings-journal.unusable.2.json";
+  for (const std::string& text : unusable) {
+    write_text(journal_, text);
+    AgentProcess agent;
+    ASSERT_TRUE(ready(agent));
+    stop(agent);
+    EXPECT_FALSE(exists(journal_));
+  }
+  EXPECT_EQ(read_text(aside_), unusable[0]);
+  EXPECT_EQ(read_text(second_aside), unusable[1]);
+  DeleteFileW(second_aside.c_str());
 }
 
 }  // namespace

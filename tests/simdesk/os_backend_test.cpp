@@ -1,13 +1,17 @@
 // The agent's simdesk backend (os_simdesk.cpp) under stand-in hook and window procedures: each
 // os.h call answers from the desktop's state, fails where an arranged fault or Windows would,
 // logs itself with its arguments, and the message calls carry the agent's procedures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +24,7 @@
 #include "simdesk/paths.h"
 #include "simdesk/state_ops.h"
 #include "simdesk/store.h"
+#include "simdesk/unique_fd.h"
 #include "temp_dir.h"
 
 namespace {
@@ -173,28 +178,78 @@ TEST_F(SimdeskOsBackend, DefaultEndpointIsTheNameOfOneThatExists) {
 TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWhole) {
   const fs::path journal = desk() / "settings-journal.json";
   EXPECT_EQ(os::settings_journal_location(), journal.string());
-  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::read_settings_journal(64).state, os::JournalFile::State::absent);
   EXPECT_EQ(os::write_settings_journal("{\"beep\":true}"), std::nullopt);
   EXPECT_EQ(os::write_settings_journal("{\"beep\":false}"), std::nullopt);
-  const os::JournalFile read = os::read_settings_journal();
+  const os::JournalFile read = os::read_settings_journal(14);
   EXPECT_EQ(read.state, os::JournalFile::State::read);
   EXPECT_EQ(read.text, "{\"beep\":false}");
   EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+  const os::JournalFile too_large = os::read_settings_journal(13);
+  EXPECT_EQ(too_large.state, os::JournalFile::State::too_large);
+  EXPECT_EQ(too_large.text, "");
 
-  EXPECT_EQ(os::move_settings_journal_aside(),
-            (desk() / "settings-journal.unusable.json").string());
-  EXPECT_EQ(os::read_settings_journal().state, os::JournalFile::State::absent);
-  EXPECT_EQ(os::move_settings_journal_aside(), std::nullopt);
+  // Set aside under the name given, never over a file that is there.
+  const fs::path first = desk() / "settings-journal.unusable.1.json";
+  EXPECT_EQ(os::move_settings_journal_aside(first.filename().string()), first.string());
+  EXPECT_EQ(os::read_settings_journal(64).state, os::JournalFile::State::absent);
+  EXPECT_EQ(os::move_settings_journal_aside("settings-journal.unusable.2.json"), std::nullopt);
   EXPECT_EQ(os::write_settings_journal("{}"), std::nullopt);
+  EXPECT_EQ(os::move_settings_journal_aside(first.filename().string()), std::nullopt);
+  EXPECT_EQ(os::read_settings_journal(64).text, "{}");
+  EXPECT_EQ(os::set_aside_journal_names("settings-journal.unusable."),
+            std::vector<std::string>{first.filename().string()});
+  std::ifstream aside(first);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "{\"beep\":false}");
+  aside.close();
+  os::remove_set_aside_journal(first.filename().string());
+  EXPECT_FALSE(fs::exists(first));
   os::remove_settings_journal();
   EXPECT_FALSE(fs::exists(journal));
-  EXPECT_TRUE(fs::exists(desk() / "settings-journal.unusable.json"));
 
-  fs::create_directory(journal);  // a journal that is there but cannot be read as a file
-  const os::JournalFile unreadable = os::read_settings_journal();
+  // A write that fails names the file that failed.
+  fs::create_directory(desk() / "settings-journal.json.tmp");
+  EXPECT_EQ(
+      os::write_settings_journal("{}"),
+      "cannot create " + (desk() / "settings-journal.json.tmp").string() + ": Is a directory");
+  fs::remove(desk() / "settings-journal.json.tmp");
+  fs::create_directory(journal);
+  EXPECT_EQ(os::write_settings_journal("{}"), "cannot rename " +
+                                                  (desk() / "settings-journal.json.tmp").string() +
+                                                  " to " + journal.string() + ": Is a directory");
+  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+
+  // A journal that is there but cannot be read as a file.
+  const os::JournalFile unreadable = os::read_settings_journal(64);
   EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
   EXPECT_FALSE(unreadable.text.empty());
   fs::remove(journal);
+}
+
+// The hold is flock on a lock file beside the journal: whoever else locks that file has it.
+TEST_F(SimdeskOsBackend, SettingsJournalHoldIsAnExclusiveFlockOnALockFileBesideTheJournal) {
+  using Outcome = os::HoldTry::Outcome;
+  const fs::path lock_file = desk() / "settings-journal.lock";
+  const auto other_holder = [&] {
+    return simdesk::UniqueFd(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  };
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
+  {
+    simdesk::UniqueFd other = other_holder();
+    EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  }
+  os::release_settings_journal_hold();
+  simdesk::UniqueFd other = other_holder();
+  ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::held_elsewhere);
+  other.reset();
+  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
+  os::release_settings_journal_hold();
+  fs::remove(lock_file);
+  fs::create_directory(lock_file);
+  const os::HoldTry failed = os::try_take_settings_journal_hold();
+  EXPECT_EQ(failed.outcome, Outcome::failed);
+  EXPECT_EQ(failed.error.rfind("cannot open " + lock_file.string() + ": ", 0), 0u) << failed.error;
 }
 
 TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
@@ -203,7 +258,7 @@ TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirA
   EXPECT_EQ(os::screen_height(), 1080);
   os::clip_cursor({683, 540, 684, 541});
   os::show_cursor(false);
-  EXPECT_TRUE(os::get_beep());
+  EXPECT_EQ(os::get_beep(), true);
   os::set_beep(false);
   os::set_thread_execution_state(0x80000003);
   DeskState locked = state();
@@ -271,15 +326,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"KeyboardHook", [](DeskState& s) { s.faults.insert("keyboard-hook"); },
                   [] {
-                    os::install_keyboard_hook();
-                    return simdesk::query_status(desk()).value_or(
-                               json{{"keyboard_hook", nullptr}})["keyboard_hook"] != nullptr;
+                    const bool answered = os::install_keyboard_hook();
+                    const bool installed =
+                        simdesk::query_status(desk()).value_or(
+                            json{{"keyboard_hook", nullptr}})["keyboard_hook"] != nullptr;
+                    EXPECT_EQ(answered, installed);
+                    return installed;
                   }},
         FaultCase{"MouseHook", [](DeskState& s) { s.faults.insert("mouse-hook"); },
                   [] {
-                    os::install_mouse_hook();
-                    return simdesk::query_status(desk()).value_or(
-                               json{{"mouse_hook", nullptr}})["mouse_hook"] != nullptr;
+                    const bool answered = os::install_mouse_hook();
+                    const bool installed = simdesk::query_status(desk()).value_or(json{
+                                               {"mouse_hook", nullptr}})["mouse_hook"] != nullptr;
+                    EXPECT_EQ(answered, installed);
+                    return installed;
                   }},
         FaultCase{"WindowClass", [](DeskState& s) { s.faults.insert("window-class"); },
                   window_with_notification},
@@ -294,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return simdesk::read_calls(desk()).back()["result"] == true;
                   }},
         FaultCase{"BeepRead", [](DeskState& s) { s.faults.insert("beep-read"); },
-                  [] { return os::get_beep(); }}),
+                  [] { return os::get_beep().has_value(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The agent's hook thread, reduced to the calls it makes: hooks, a hot key, the session window,
