@@ -75,7 +75,11 @@ bool permissions_hold_for_started_programs() {
 }
 
 TEST(AgentJournal, AJournalThatCannotBeReadIsKeptAndPutBackOnceItCanBe) {
-  ASSERT_TRUE(permissions_hold_for_started_programs()) << std::strerror(errno);
+  if (!permissions_hold_for_started_programs()) {
+    GTEST_SKIP() << "running as root without the right to drop the capabilities that pass over "
+                    "file permissions: "
+                 << std::strerror(errno);
+  }
   SimDesk desk;
   const json before = desk.show();
   {

@@ -6,7 +6,9 @@ import { basename, join } from 'node:path';
 import { scenario, press } from './lib/scenario.mjs';
 import { isAlive } from './lib/processes.mjs';
 import { eventually, throughout, waitFor } from './lib/wait.mjs';
-import { assertLocked, assertSettingsRestored, assertUntouched } from './lib/desk_state.mjs';
+import {
+  assertLocked, assertRestored, assertSettingsRestored, assertUntouched,
+} from './lib/desk_state.mjs';
 import { paths } from './lib/paths.mjs';
 import {
   assertCentred, assertUnlocked, assertWindowed, closeHelp, driverLog, enterLock, lockFromStart,
@@ -66,3 +68,20 @@ scenario('an agent killed during a lock brings the page back to idle; the next l
   await eventually(() => assertUnlocked(app), { timeoutMs: 20000 });
   assertSettingsRestored(await desktop.deskState(), before);
 });
+
+for (const hook of ['keyboard-hook', 'mouse-hook']) {
+  scenario(`an agent that cannot install its ${hook} leaves the page idle with nothing changed`,
+    async ({ desktop, launch }) => {
+    await desktop.desk('set', 'fail', hook);
+    const before = await desktop.deskState();
+    const app = await launch();
+    await closeHelp(app);
+    await app.click('.start-panel .cta-button');
+    await waitFor('the refusal on standard error', () =>
+      driverLog(desktop).includes('sparvel: lock failed: the agent ended before it was ready'));
+    await eventually(() => assertUnlocked(app));
+    assert.ok(driverLog(desktop).includes(`the ${hook.split('-')[0]} hook cannot be installed`),
+      'the agent says which hook failed');
+    assertRestored(await desktop.deskState(), before);
+  });
+}
