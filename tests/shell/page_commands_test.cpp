@@ -2,7 +2,10 @@
 // answers as always, nothing is started.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,12 +21,21 @@ struct Outcome {
   std::optional<toolkit::Answer> answer;
 };
 
+// Routes one command and waits for its answer, which lock and unlock give later, from the
+// bridge's worker; a command left unanswered shows as no answer.
 Outcome route(const std::string& name, toolkit::Payload payload) {
+  auto answered = std::make_shared<std::promise<toolkit::Answer>>();
+  std::future<toolkit::Answer> answer = answered->get_future();
   Outcome outcome;
-  toolkit::CommandRequest request(
-      name, std::move(payload), toolkit::AppHandle([](const std::string&, const std::string&) {}),
-      toolkit::Window(), [&](toolkit::Answer answer) { outcome.answer = std::move(answer); });
-  outcome.handled = shell::route_page_command(request);
+  {
+    toolkit::CommandRequest request(
+        name, std::move(payload),
+        toolkit::AppHandle([](const std::string&, const std::string&) {}), toolkit::Window(),
+        [answered](toolkit::Answer a) { answered->set_value(std::move(a)); });
+    outcome.handled = shell::route_page_command(request);
+  }
+  const auto patience = outcome.handled ? std::chrono::seconds(60) : std::chrono::seconds(0);
+  if (answer.wait_for(patience) == std::future_status::ready) outcome.answer = answer.get();
   return outcome;
 }
 
