@@ -2,8 +2,6 @@
 // from beside this program, as sparvel starts it from beside itself.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_hold.h"
 #include "support/fake_agent_dir.h"
 #include "support/lock_outcome.h"
 #include "support/page_fixture.h"
@@ -158,20 +157,7 @@ TEST_F(RealAgent, TwoSessionLocksSendTwoAutoUnlocksAndStopTheAgentOnce) {
   EXPECT_EQ(calls_named("post_quit"), 1u);
 }
 
-// Holds the desktop's state lock: an agent that changes a setting waits for it.
-class DesktopHold {
- public:
-  explicit DesktopHold(const fs::path& desk)
-      : fd_(::open((desk / "state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~DesktopHold() { ::close(fd_); }
-  DesktopHold(const DesktopHold&) = delete;
-  DesktopHold& operator=(const DesktopHold&) = delete;
-
- private:
-  int fd_;
-};
+using simdesk_test::DesktopHold;
 
 TEST_F(RealAgent, LockDuringTheSessionLockStopWaitsForTheFirstAgentToRestoreAndExit) {
   const bridge::StartOutcome locked = lock();

@@ -1,8 +1,6 @@
 // lock and unlock through the router with the real agent beside this program, on a temporary
 // stand-in desktop.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop_hold.h"
 #include "shell/page_commands.h"
 
 namespace {
@@ -89,21 +88,7 @@ toolkit::Answer route(const std::string& name) {
   return answer_of(answer);
 }
 
-// Holds the desktop's state lock: an agent that reads or changes a setting waits for it, as an
-// agent that is slow to start or to restore would.
-class DesktopHold {
- public:
-  explicit DesktopHold(const fs::path& desk)
-      : fd_(::open((desk / "state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~DesktopHold() { ::close(fd_); }
-  DesktopHold(const DesktopHold&) = delete;
-  DesktopHold& operator=(const DesktopHold&) = delete;
-
- private:
-  int fd_;
-};
+using simdesk_test::DesktopHold;
 
 class LockUnlock : public testing::Test {
  protected:
