@@ -67,14 +67,6 @@ bool fault(const char* name) {
   return simdesk::load_state(dir()).faults.contains(name);
 }
 
-// A fault that only the first agent to meet it gets: it is removed as it is taken.
-bool take_fault(const char* name) {
-  bool taken = false;
-  simdesk::update_state(dir(),
-                        [&](simdesk::DeskState& state) { taken = state.faults.erase(name); });
-  return taken;
-}
-
 // Stands for a system call that never comes back: only the end of the process ends the wait.
 [[noreturn]] void hang() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
@@ -309,10 +301,14 @@ std::int32_t screen_height() {
 }
 
 void clip_cursor(const Rect& rect) {
-  if (take_fault("hang-at-cursor-clip")) hang();
+  // The hang is the first agent's alone: the fault is used up as it is met, in the same update.
+  bool hangs = false;
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
+    hangs = state.faults.erase("hang-at-cursor-clip") > 0;
+    if (hangs) return;
     simdesk::clip_cursor(state, simdesk::ClipRect{rect.left, rect.top, rect.right, rect.bottom});
   });
+  if (hangs) hang();
   log_call("clip_cursor", {rect.left, rect.top, rect.right, rect.bottom});
 }
 

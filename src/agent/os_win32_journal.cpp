@@ -96,6 +96,14 @@ std::optional<std::string> write_temporary(const std::wstring& path, std::string
   return std::nullopt;
 }
 
+// Our folder, created when it is not there yet; what failed when it cannot be had.
+std::optional<std::string> make_folder(const std::wstring& dir) {
+  if (dir.empty()) return std::string("the local application data folder cannot be found");
+  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return failure("cannot create the folder", dir);
+  return std::nullopt;
+}
+
 // The lock file, open with no sharing while this process has the hold: another agent's open then
 // fails with a sharing violation. Windows closes it with the process, however that ends.
 File HOLD;
@@ -104,10 +112,7 @@ File HOLD;
 
 HoldTry try_take_settings_journal_hold() {
   const std::wstring dir = folder();
-  if (dir.empty())
-    return {HoldTry::Outcome::failed, "the local application data folder cannot be found"};
-  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return {HoldTry::Outcome::failed, failure("cannot create the folder", dir)};
+  if (auto error = make_folder(dir)) return {HoldTry::Outcome::failed, *error};
   const std::wstring path = dir + kHoldName;
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -157,9 +162,7 @@ JournalFile read_settings_journal(std::size_t limit) {
 
 std::optional<std::string> write_settings_journal(std::string_view text) {
   const std::wstring dir = folder();
-  if (dir.empty()) return std::string("the local application data folder cannot be found");
-  if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return failure("cannot create the folder", dir);
+  if (auto error = make_folder(dir)) return error;
   const std::wstring temporary = dir + kTemporaryName;
   if (auto error = write_temporary(temporary, text)) return error;
   const std::wstring journal = dir + kJournalName;

@@ -22,6 +22,7 @@ using bridge_test::FakeAgentDir;
 using bridge_test::keys_after_drain;
 using bridge_test::kStopLineBytes;
 using bridge_test::page;
+using bridge_test::read_text;
 namespace fs = std::filesystem;
 
 class FakeAgent : public bridge_test::PageTest {
@@ -34,11 +35,6 @@ class FakeAgent : public bridge_test::PageTest {
     return bridge_test::lock_with([&] { return agent.agent_path(); }, limits);
   }
 };
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string key_line(std::uint32_t vk, bool down) {
   return R"({"down":)" + std::string(down ? "true" : "false") + R"(,"event":"key","vk":)" +

@@ -18,6 +18,7 @@ using bridge_test::eventually;
 using bridge_test::FakeAgentDir;
 using bridge_test::kStopLineBytes;
 using bridge_test::page;
+using bridge_test::read_text;
 namespace fs = std::filesystem;
 
 constexpr const char* kEndedByForce = "sparvel: the agent did not end within 2000 ms of its stop";
@@ -38,11 +39,6 @@ void PrintTo(const StubbornCase& c, std::ostream* out) {
 
 class StubbornAgent : public bridge_test::PageTest,
                       public testing::WithParamInterface<StubbornCase> {};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST_P(StubbornAgent, IsEndedByForceThenStartedOnceMoreToPutBackItsSettings) {
   const StubbornCase& c = GetParam();

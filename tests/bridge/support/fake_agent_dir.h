@@ -33,6 +33,11 @@ inline fs::path fake_agent_program() {
   return self.parent_path() / ("bridge_fake_agent" + self.extension().string());
 }
 
+inline std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class FakeAgentDir {
  public:
   explicit FakeAgentDir(const fs::path& folder = "agent")
@@ -67,10 +72,7 @@ class FakeAgentDir {
     out << bytes;
   }
   bool has(const std::string& name) const { return fs::exists(dir_ / name); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string read(const std::string& name) const { return read_text(dir_ / name); }
   std::vector<std::string> starts() const {
     std::vector<std::string> lines;
     std::istringstream in(read("starts"));
