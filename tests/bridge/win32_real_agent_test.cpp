@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "support/page_fixture.h"
 
 namespace {
@@ -43,9 +46,19 @@ HANDLE watch_recorded_agent() {
 
 class RealAgentWin32 : public bridge_test::PageTest {};
 
+// Wine now and then fails the first process creation in a fresh prefix, under load, with
+// "Internal error"; a few tries tell that apart from a start that cannot work.
+std::optional<std::intptr_t> start_recorded_agent() {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    bridge::start_agent();
+    if (auto recorded = bridge_test::recorded_process()) return recorded;
+    Sleep(200);
+  }
+  return std::nullopt;
+}
+
 TEST_F(RealAgentWin32, LockTwiceStartsOneAgentAndUnlockReturnsAfterItsExitWithAllRestored) {
-  bridge::start_agent();
-  auto first = bridge_test::recorded_process();
+  auto first = start_recorded_agent();
   ASSERT_TRUE(first.has_value()) << "sparvel-hook.exe was not started";
   bridge::start_agent();
   EXPECT_EQ(bridge_test::recorded_process(), first);
