@@ -40,9 +40,15 @@ std::optional<std::uint32_t> power_read_ac(const Guid&, const Guid&, const Guid&
 std::optional<std::uint32_t> power_read_dc(const Guid&, const Guid&, const Guid&) {
   return std::nullopt;
 }
-void power_write_ac(const Guid&, const Guid&, const Guid&, std::uint32_t) {}
-void power_write_dc(const Guid&, const Guid&, const Guid&, std::uint32_t) {}
-void power_set_active_scheme(const Guid&) {}
+bool power_write_ac(const Guid&, const Guid&, const Guid&, std::uint32_t) {
+  return false;
+}
+bool power_write_dc(const Guid&, const Guid&, const Guid&, std::uint32_t) {
+  return false;
+}
+bool power_set_active_scheme(const Guid&) {
+  return false;
+}
 void com_initialize() {}
 void com_uninitialize() {}
 std::optional<std::string> default_audio_endpoint() {
@@ -57,7 +63,9 @@ bool set_system_sounds_mute(const std::string&, bool) {
 std::optional<bool> get_beep() {
   return std::nullopt;
 }
-void set_beep(bool) {}
+bool set_beep(bool) {
+  return false;
+}
 std::int32_t screen_width() {
   return 1920;
 }

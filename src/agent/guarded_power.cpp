@@ -19,18 +19,35 @@ std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid&
   return pair;
 }
 
-void write_power_pair(const os::Guid& scheme, const os::Guid& setting, const PowerPair& pair) {
-  os::power_write_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.ac);
-  os::power_write_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.dc);
+// Answers whether both writes took effect; each is tried.
+bool write_power_pair(const os::Guid& scheme, const os::Guid& setting, const PowerPair& pair) {
+  const bool ac = os::power_write_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.ac);
+  const bool dc = os::power_write_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.dc);
+  return ac && dc;
 }
 
-// Writes saved back where the setting still does nothing; answers whether it wrote.
-bool put_back_index(decltype(&os::power_read_ac) read, decltype(&os::power_write_ac) write,
-                    const os::Guid& scheme, const os::Guid& setting, std::uint32_t saved) {
+enum class PutBack { written, left_alone, failed };
+
+// Writes saved back where the setting still does nothing; one someone changed since is left.
+PutBack put_back_index(decltype(&os::power_read_ac) read, decltype(&os::power_write_ac) write,
+                       const os::Guid& scheme, const os::Guid& setting, std::uint32_t saved) {
   const std::optional<std::uint32_t> now = read(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
-  if (!now || *now != kNoAction) return false;
-  write(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, saved);
-  return true;
+  if (!now) return PutBack::failed;
+  if (*now != kNoAction) return PutBack::left_alone;
+  return write(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, saved) ? PutBack::written
+                                                                        : PutBack::failed;
+}
+
+bool any_pair(const SavedPower& power) {
+  for (const PowerSetting& setting : kPowerSettings)
+    if (power.*setting.pair) return true;
+  return false;
+}
+
+// The scheme's settings that did not go back, or nothing when none is left.
+std::optional<SavedPower> left_over(const SavedPower& left) {
+  if (!any_pair(left)) return std::nullopt;
+  return left;
 }
 
 }  // namespace
@@ -44,33 +61,49 @@ std::optional<SavedPower> save_power() {
   return saved;
 }
 
+// A setting whose writes were all refused is unchanged, and so has nothing to put back.
 bool disable_power(const SavedPower& saved) {
-  for (const PowerSetting& setting : kPowerSettings)
-    if (saved.*setting.pair) write_power_pair(saved.scheme, setting.guid, PowerPair{0, 0});
+  bool any_written = false;
+  for (const PowerSetting& setting : kPowerSettings) {
+    if (!(saved.*setting.pair)) continue;
+    const os::Guid& guid = setting.guid;
+    any_written |= os::power_write_ac(saved.scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, guid, 0);
+    any_written |= os::power_write_dc(saved.scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, guid, 0);
+  }
   os::power_set_active_scheme(saved.scheme);
-  return true;
+  return any_written;
 }
 
-void restore_power(const SavedPower& saved) {
-  for (const PowerSetting& setting : kPowerSettings)
-    if (const auto& pair = saved.*setting.pair) write_power_pair(saved.scheme, setting.guid, *pair);
+// A switch back to the saved scheme that is refused keeps nothing: its values are written, and
+// nothing a later start does would apply them better than the next switch of scheme.
+std::optional<SavedPower> restore_power(const SavedPower& saved) {
+  SavedPower left{saved.scheme, {}, {}, {}};
+  for (const PowerSetting& setting : kPowerSettings) {
+    const std::optional<PowerPair>& pair = saved.*setting.pair;
+    if (pair && !write_power_pair(saved.scheme, setting.guid, *pair)) left.*setting.pair = pair;
+  }
   os::power_set_active_scheme(saved.scheme);
+  return left_over(left);
 }
 
-void recover_power(const SavedPower& journalled) {
+std::optional<SavedPower> recover_power(const SavedPower& journalled) {
   const std::optional<os::Guid> active = os::power_get_active_scheme();
-  if (!active) return;
+  if (!active) return journalled;
+  SavedPower left{journalled.scheme, {}, {}, {}};
   bool wrote = false;
   for (const PowerSetting& setting : kPowerSettings) {
     const std::optional<PowerPair>& pair = journalled.*setting.pair;
     if (!pair) continue;
-    wrote |= put_back_index(os::power_read_ac, os::power_write_ac, journalled.scheme, setting.guid,
-                            pair->ac);
-    wrote |= put_back_index(os::power_read_dc, os::power_write_dc, journalled.scheme, setting.guid,
-                            pair->dc);
+    const PutBack ac = put_back_index(os::power_read_ac, os::power_write_ac, journalled.scheme,
+                                      setting.guid, pair->ac);
+    const PutBack dc = put_back_index(os::power_read_dc, os::power_write_dc, journalled.scheme,
+                                      setting.guid, pair->dc);
+    wrote = wrote || ac == PutBack::written || dc == PutBack::written;
+    if (ac == PutBack::failed || dc == PutBack::failed) left.*setting.pair = pair;
   }
   // Applied only when that scheme is the active one: a scheme chosen since stays chosen.
   if (wrote && *active == journalled.scheme) os::power_set_active_scheme(journalled.scheme);
+  return left_over(left);
 }
 
 }  // namespace agent

@@ -16,14 +16,17 @@ bool mute(const SavedMute& saved) {
   return os::set_system_sounds_mute(saved.endpoint, true);
 }
 
-void restore_mute(const SavedMute& saved) {
-  // On the endpoint it was saved from; one that has gone since fails.
-  os::set_system_sounds_mute(saved.endpoint, saved.muted);
+std::optional<SavedMute> restore_mute(const SavedMute& saved) {
+  if (os::set_system_sounds_mute(saved.endpoint, saved.muted)) return std::nullopt;
+  return saved;
 }
 
-void recover_mute(const SavedMute& journalled) {
+std::optional<SavedMute> recover_mute(const SavedMute& journalled) {
+  // A mute that cannot be read belongs to an endpoint that has gone, for now.
   const std::optional<bool> muted = os::get_system_sounds_mute(journalled.endpoint);
-  if (muted && *muted) os::set_system_sounds_mute(journalled.endpoint, journalled.muted);
+  if (!muted) return journalled;
+  if (!*muted) return std::nullopt;
+  return restore_mute(journalled);
 }
 
 std::optional<bool> save_beep() {
@@ -31,16 +34,19 @@ std::optional<bool> save_beep() {
 }
 
 bool disable_beep(const bool&) {
-  os::set_beep(false);
-  return true;
+  return os::set_beep(false);
 }
 
-void restore_beep(const bool& saved) {
-  os::set_beep(saved);
+std::optional<bool> restore_beep(const bool& saved) {
+  if (os::set_beep(saved)) return std::nullopt;
+  return saved;
 }
 
-void recover_beep(const bool& journalled) {
-  if (os::get_beep() == false) os::set_beep(journalled);
+std::optional<bool> recover_beep(const bool& journalled) {
+  const std::optional<bool> on = os::get_beep();
+  if (!on) return journalled;
+  if (*on) return std::nullopt;
+  return restore_beep(journalled);
 }
 
 }  // namespace agent

@@ -108,11 +108,12 @@ std::optional<std::uint32_t> power_read_ac(const Guid& scheme, const Guid& subgr
                                            const Guid& setting);
 std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgroup,
                                            const Guid& setting);
-void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+// The writes answer whether they took effect (the system may refuse one, or the scheme be gone).
+bool power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index);
-void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index);
-void power_set_active_scheme(const Guid& scheme);
+bool power_set_active_scheme(const Guid& scheme);
 
 void com_initialize();    // CoInitializeEx(null, COINIT_APARTMENTTHREADED), result ignored
 void com_uninitialize();  // CoUninitialize
@@ -126,7 +127,7 @@ std::optional<bool> get_system_sounds_mute(const std::string& endpoint);
 bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 
 std::optional<bool> get_beep();  // SPI_GETBEEP; nothing when the read fails
-void set_beep(bool on);
+bool set_beep(bool on);          // SPI_SETBEEP; answers whether it took effect
 
 std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)
 std::int32_t screen_height();  // GetSystemMetrics(SM_CYSCREEN)

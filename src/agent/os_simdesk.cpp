@@ -103,14 +103,16 @@ std::optional<std::uint32_t> power_read(const char* name, const Guid& scheme, co
   return value;
 }
 
-void power_write(const char* name, const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write(const char* name, const Guid& scheme, const Guid& subgroup, const Guid& setting,
                  std::uint32_t index, simdesk::Side side) {
   bool done = false;
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
-    done = simdesk::power_write(state, guid_text(scheme), guid_text(subgroup), guid_text(setting),
+    done = !state.faults.contains("power-write") &&
+           simdesk::power_write(state, guid_text(scheme), guid_text(subgroup), guid_text(setting),
                                 side, index);
   });
   log_call(name, {guid_text(scheme), guid_text(subgroup), guid_text(setting), index}, done);
+  return done;
 }
 
 }  // namespace
@@ -214,22 +216,23 @@ std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgr
   return power_read("power_read_dc", scheme, subgroup, setting, simdesk::Side::dc);
 }
 
-void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
-  power_write("power_write_ac", scheme, subgroup, setting, index, simdesk::Side::ac);
+  return power_write("power_write_ac", scheme, subgroup, setting, index, simdesk::Side::ac);
 }
 
-void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
-  power_write("power_write_dc", scheme, subgroup, setting, index, simdesk::Side::dc);
+  return power_write("power_write_dc", scheme, subgroup, setting, index, simdesk::Side::dc);
 }
 
-void power_set_active_scheme(const Guid& scheme) {
+bool power_set_active_scheme(const Guid& scheme) {
   bool done = false;
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) {
     done = simdesk::power_set_active(state, guid_text(scheme));
   });
   log_call("power_set_active_scheme", {guid_text(scheme)}, done);
+  return done;
 }
 
 void com_initialize() {
@@ -247,7 +250,7 @@ std::optional<std::string> default_audio_endpoint() {
   std::optional<std::string> endpoint;
   if (com_depth > 0) {
     simdesk::DeskState state = simdesk::load_state(dir());
-    if (state.default_endpoint && simdesk::find_endpoint(state, *state.default_endpoint))
+    if (state.default_endpoint && simdesk::find_active_endpoint(state, *state.default_endpoint))
       endpoint = state.default_endpoint;
   }
   log_call("default_audio_endpoint", json::array(), endpoint ? json(*endpoint) : json("failed"));
@@ -283,9 +286,10 @@ std::optional<bool> get_beep() {
   return state.beep;
 }
 
-void set_beep(bool on) {
+bool set_beep(bool on) {
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) { state.beep = on; });
-  log_call("set_beep", {on});
+  log_call("set_beep", {on}, true);
+  return true;
 }
 
 std::int32_t screen_width() {

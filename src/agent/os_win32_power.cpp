@@ -53,10 +53,10 @@ std::optional<std::uint32_t> read_index(decltype(&PowerReadACValueIndex) read, c
   return index;
 }
 
-void write_index(decltype(&PowerWriteACValueIndex) write, const Guid& scheme, const Guid& subgroup,
+bool write_index(decltype(&PowerWriteACValueIndex) write, const Guid& scheme, const Guid& subgroup,
                  const Guid& setting, std::uint32_t index) {
   const SettingPath p = path(scheme, subgroup, setting);
-  write(nullptr, &p.scheme, &p.subgroup, &p.setting, index);
+  return write(nullptr, &p.scheme, &p.subgroup, &p.setting, index) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -79,19 +79,19 @@ std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid& subgr
   return read_index(PowerReadDCValueIndex, scheme, subgroup, setting);
 }
 
-void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
-  write_index(PowerWriteACValueIndex, scheme, subgroup, setting, index);
+  return write_index(PowerWriteACValueIndex, scheme, subgroup, setting, index);
 }
 
-void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
-  write_index(PowerWriteDCValueIndex, scheme, subgroup, setting, index);
+  return write_index(PowerWriteDCValueIndex, scheme, subgroup, setting, index);
 }
 
-void power_set_active_scheme(const Guid& scheme) {
+bool power_set_active_scheme(const Guid& scheme) {
   const GUID win32_scheme = to_win32(scheme);
-  PowerSetActiveScheme(nullptr, &win32_scheme);
+  return PowerSetActiveScheme(nullptr, &win32_scheme) == ERROR_SUCCESS;
 }
 
 }  // namespace os

@@ -28,8 +28,8 @@ std::optional<bool> get_beep() {
   return on != FALSE;
 }
 
-void set_beep(bool on) {
-  SystemParametersInfoW(SPI_SETBEEP, on ? TRUE : FALSE, nullptr, 0);
+bool set_beep(bool on) {
+  return SystemParametersInfoW(SPI_SETBEEP, on ? TRUE : FALSE, nullptr, 0) != FALSE;
 }
 
 std::int32_t screen_width() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "agent/os.h"
 
@@ -54,5 +55,22 @@ struct SavedMute {
   bool muted = false;
   friend bool operator==(const SavedMute&, const SavedMute&) = default;
 };
+
+// What earlier locks saved and could not put back yet (its endpoint gone, no scheme to be had, a
+// write the system refused), kept for a later start: for each setting at most one value, the
+// oldest, since that is the one from before every lock.
+struct KeptSettings {
+  std::vector<SavedPower> power{};  // one for each scheme
+  std::vector<bool> beep{};         // one at most
+  std::vector<SavedMute> mute{};    // one for each endpoint
+  bool empty() const { return power.empty() && beep.empty() && mute.empty(); }
+  friend bool operator==(const KeptSettings&, const KeptSettings&) = default;
+};
+
+// Adds a value to those kept, unless an older one of the same setting is kept already; of a
+// scheme kept already, only the settings it lacks are taken.
+void keep(std::vector<SavedPower>& kept, const SavedPower& power);
+void keep(std::vector<bool>& kept, bool beep);
+void keep(std::vector<SavedMute>& kept, const SavedMute& mute);
 
 }  // namespace agent

@@ -76,6 +76,56 @@ std::optional<SavedMute> mute_from(const json& in) {
   return SavedMute{*endpoint, muted->get<bool>()};
 }
 
+template <class Value>
+using FromJson = std::optional<Value> (*)(const json& in);
+
+std::optional<bool> beep_from(const json& in) {
+  if (!in.is_boolean()) return std::nullopt;
+  return in.get<bool>();
+}
+
+json mute_json(const SavedMute& mute) {
+  return {{"endpoint", mute.endpoint}, {"muted", mute.muted}};
+}
+
+// One array of kept values into kept, merged as keep() does; false when it is not one.
+template <class Value, class Kept>
+bool kept_values_from(const json& in, const char* name, FromJson<Value> from, Kept& kept) {
+  auto values = in.find(name);
+  if (values == in.end()) return true;
+  if (!values->is_array() || values->empty()) return false;
+  for (const json& value : *values) {
+    const std::optional<Value> parsed = from(value);
+    if (!parsed) return false;
+    keep(kept, *parsed);
+  }
+  return true;
+}
+
+std::optional<KeptSettings> kept_from(const json& in) {
+  if (!in.is_object()) return std::nullopt;
+  KeptSettings kept;
+  if (!kept_values_from<SavedPower>(in, "power", power_from, kept.power) ||
+      !kept_values_from<bool>(in, "beep", beep_from, kept.beep) ||
+      !kept_values_from<SavedMute>(in, "mute", mute_from, kept.mute))
+    return std::nullopt;
+  return kept;
+}
+
+json kept_json(const KeptSettings& kept) {
+  json out = json::object();
+  if (!kept.power.empty()) {
+    out["power"] = json::array();
+    for (const SavedPower& power : kept.power) out["power"].push_back(power_json(power));
+  }
+  if (!kept.beep.empty()) out["beep"] = json(kept.beep);
+  if (!kept.mute.empty()) {
+    out["mute"] = json::array();
+    for (const SavedMute& mute : kept.mute) out["mute"].push_back(mute_json(mute));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string guid_text(const os::Guid& g) {
@@ -116,8 +166,8 @@ std::string journal_text(const SettingsJournal& journal) {
   json out = json::object();
   if (journal.power) out["power"] = power_json(*journal.power);
   if (journal.beep) out["beep"] = *journal.beep;
-  if (journal.mute)
-    out["mute"] = {{"endpoint", journal.mute->endpoint}, {"muted", journal.mute->muted}};
+  if (journal.mute) out["mute"] = mute_json(*journal.mute);
+  if (!journal.kept.empty()) out["kept"] = kept_json(journal.kept);
   return common::to_compact_json(out);
 }
 
@@ -130,12 +180,17 @@ std::optional<SettingsJournal> parse_journal(std::string_view text) {
     if (!journal.power) return std::nullopt;
   }
   if (auto beep = in->find("beep"); beep != in->end()) {
-    if (!beep->is_boolean()) return std::nullopt;
-    journal.beep = beep->get<bool>();
+    journal.beep = beep_from(*beep);
+    if (!journal.beep) return std::nullopt;
   }
   if (auto mute = in->find("mute"); mute != in->end()) {
     journal.mute = mute_from(*mute);
     if (!journal.mute) return std::nullopt;
+  }
+  if (auto kept = in->find("kept"); kept != in->end()) {
+    std::optional<KeptSettings> parsed = kept_from(*kept);
+    if (!parsed) return std::nullopt;
+    journal.kept = std::move(*parsed);
   }
   return journal;
 }

@@ -1,5 +1,6 @@
 // The settings journal: what the agent saved of the settings it changes, in one small file of the
-// user's (os.h says where), written whole before each change and removed after the restore. An
+// user's (os.h says where), written whole before each change and removed after the restore (or
+// rewritten with what could not go back, for a later start). An
 // agent that is killed, or a computer that loses power, during a lock leaves it behind for the
 // next agent to put the settings back (settings_recovery.h).
 #pragma once
@@ -12,15 +13,19 @@
 
 namespace agent {
 
+// What the lock saved before its changes, and what earlier locks could not put back.
 struct SettingsJournal {
-  std::optional<SavedPower> power;
-  std::optional<bool> beep;
-  std::optional<SavedMute> mute;
+  std::optional<SavedPower> power{};
+  std::optional<bool> beep{};
+  std::optional<SavedMute> mute{};
+  KeptSettings kept{};
   friend bool operator==(const SettingsJournal&, const SettingsJournal&) = default;
 };
 
-// Compact JSON: {"beep":..,"mute":{"endpoint":..,"muted":..},"power":{"scheme":"{GUID}",
-// "settings":[{"ac":..,"dc":..,"setting":"{GUID}"},...]}}, each member only when saved.
+// Compact JSON: {"beep":..,"kept":{..},"mute":{"endpoint":..,"muted":..},"power":{"scheme":
+// "{GUID}","settings":[{"ac":..,"dc":..,"setting":"{GUID}"},...]}}, each member only when saved;
+// "kept" holds arrays of the same values: {"beep":[..],"mute":[{..},..],"power":[{..},..]}, each
+// only when not empty. An agent that knows no "kept" ignores it.
 std::string journal_text(const SettingsJournal& journal);
 
 // The journal in text, or nothing when the text is not one: unknown members are ignored, but

@@ -1,9 +1,10 @@
 // What an agent does first with a settings journal that an earlier agent left behind: it puts
 // back every journalled value that still holds what that lock set (a value someone changed since
-// is left alone) and removes the journal. One that was read and is not a journal, or is larger
-// than any journal, is reported on standard error, moved aside and never acted on. One that is
-// there but cannot be read is tried again for a moment; if it still cannot be read, it stays
-// where it is and the start is refused, so that nothing is changed while its values may be lost.
+// is left alone) and removes the journal, or rewrites it with just what cannot go back yet. One
+// that was read and is not a journal, or is larger than any journal, is reported on standard error,
+// moved aside and never acted on. One that is there but cannot be read is tried again for a moment;
+// if it still cannot be read, it stays where it is and the start is refused, so that nothing is
+// changed while its values may be lost.
 #pragma once
 
 #include <chrono>

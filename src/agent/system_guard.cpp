@@ -3,9 +3,12 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "agent/guarded_settings.h"
+#include "common/fatal.h"
 #include "common/guarded.h"
 
 namespace agent {
@@ -13,8 +16,8 @@ namespace agent {
 namespace {
 
 // What this agent has changed and not yet put back: the journal's members as saved before each
-// change, the two changes that have no original to keep, and whether the journal file is this
-// agent's to remove.
+// change (and, in its kept values, what could not go back so far), the two changes that have no
+// original to keep, and whether the journal file is this agent's to rewrite or remove.
 struct Changed {
   SettingsJournal saved;
   bool awake = false;
@@ -34,23 +37,29 @@ class ComScope {
   ComScope& operator=(const ComScope&) = delete;
 };
 
-// A setting whose original is kept in the journal, under its member there.
+// A setting whose original is kept in the journal, under its member there and, once it could not
+// go back, among the kept values.
 template <class Saved>
 struct Journalled {
   std::optional<Saved> SettingsJournal::*member;
+  std::vector<Saved> KeptSettings::*kept;
   bool needs_com;
-  std::optional<Saved> (*save)();       // nothing: the setting is left as it is
-  bool (*change)(const Saved& saved);   // whether the change took effect
-  void (*restore)(const Saved& saved);  // this agent's own change
-  void (*recover)(const Saved& saved);  // an earlier agent's, where it still holds
+  std::optional<Saved> (*save)();      // nothing: the setting is left as it is
+  bool (*change)(const Saved& saved);  // whether the change took effect
+  // This agent's own change, and an earlier one's where it still holds; each answers what did
+  // not go back.
+  std::optional<Saved> (*restore)(const Saved& saved);
+  std::optional<Saved> (*recover)(const Saved& saved);
 };
 
-constexpr Journalled<SavedPower> kPower{&SettingsJournal::power, false,         save_power,
-                                        disable_power,           restore_power, recover_power};
-constexpr Journalled<bool> kBeep{&SettingsJournal::beep, false,        save_beep,
-                                 disable_beep,           restore_beep, recover_beep};
-constexpr Journalled<SavedMute> kMute{&SettingsJournal::mute, true,        save_mute, mute,
-                                      restore_mute,           recover_mute};
+constexpr Journalled<SavedPower> kPower{
+    &SettingsJournal::power, &KeptSettings::power, false,        save_power,
+    disable_power,           restore_power,        recover_power};
+constexpr Journalled<bool> kBeep{
+    &SettingsJournal::beep, &KeptSettings::beep, false,       save_beep,
+    disable_beep,           restore_beep,        recover_beep};
+constexpr Journalled<SavedMute> kMute{
+    &SettingsJournal::mute, &KeptSettings::mute, true, save_mute, mute, restore_mute, recover_mute};
 
 // The record is kept before the change is made, so that a fatal end in the middle of it still
 // puts back what it did; a change that did not take effect has nothing to put back.
@@ -71,23 +80,51 @@ void change_journalled(const Journalled<Saved>& setting) {
   if (!setting.change(*saved)) CHANGED.lock()->saved.*setting.member = std::nullopt;
 }
 
+// Tries each kept value again, where it still holds what its lock set, and answers those that
+// still cannot go back, oldest first.
 template <class Saved>
-void restore_journalled(const Journalled<Saved>& setting) {
-  const std::optional<Saved> saved =
-      std::exchange(CHANGED.lock()->saved.*setting.member, std::nullopt);
-  if (!saved) return;
-  std::optional<ComScope> com;
-  if (setting.needs_com) com.emplace();
-  setting.restore(*saved);
+std::vector<Saved> recover_kept(const Journalled<Saved>& setting, const std::vector<Saved>& kept) {
+  std::vector<Saved> left;
+  for (const Saved& value : kept)
+    if (const std::optional<Saved> not_back = setting.recover(value)) keep(left, *not_back);
+  return left;
 }
 
+// This agent's own value goes back first, then the kept ones, which are older, where they still
+// hold what their lock set (this agent may have saved such a value as its original). What did
+// not go back stays kept, the older value first.
 template <class Saved>
-void recover_journalled(const Journalled<Saved>& setting, const SettingsJournal& journal) {
-  const std::optional<Saved>& journalled = journal.*setting.member;
-  if (!journalled) return;
+void restore_journalled(const Journalled<Saved>& setting) {
+  std::optional<Saved> own;
+  std::vector<Saved> kept;
+  {
+    auto changed = CHANGED.lock();
+    own = std::exchange(changed->saved.*setting.member, std::nullopt);
+    kept = std::exchange(changed->saved.kept.*setting.kept, {});
+  }
+  if (!own && kept.empty()) return;
   std::optional<ComScope> com;
   if (setting.needs_com) com.emplace();
-  setting.recover(*journalled);
+  const std::optional<Saved> own_left = own ? setting.restore(*own) : std::nullopt;
+  std::vector<Saved> left = recover_kept(setting, kept);
+  if (own_left) keep(left, *own_left);
+  auto changed = CHANGED.lock();
+  for (const Saved& value : left) keep(changed->saved.kept.*setting.kept, value);
+}
+
+// A journal's own value is the newest and is tried first; what did not go back joins left after
+// the journal's kept values.
+template <class Saved>
+void recover_journalled(const Journalled<Saved>& setting, const SettingsJournal& journal,
+                        KeptSettings& left) {
+  const std::optional<Saved>& own = journal.*setting.member;
+  const std::vector<Saved>& kept = journal.kept.*setting.kept;
+  if (!own && kept.empty()) return;
+  std::optional<ComScope> com;
+  if (setting.needs_com) com.emplace();
+  const std::optional<Saved> own_left = own ? setting.recover(*own) : std::nullopt;
+  left.*setting.kept = recover_kept(setting, kept);
+  if (own_left) keep(left.*setting.kept, *own_left);
 }
 
 void keep_awake() {
@@ -116,7 +153,8 @@ struct GuardedSetting {
   ChangeStage stage;
   void (*change)();
   void (*restore)();
-  void (*recover)(const SettingsJournal& journal);  // null: the setting is not journalled
+  // Null: the setting is not journalled.
+  void (*recover)(const SettingsJournal& journal, KeptSettings& left);
 };
 
 // Every setting the agent changes, in the order of the changes, by Setting; the restore runs in
@@ -124,19 +162,42 @@ struct GuardedSetting {
 constexpr GuardedSetting kSettings[] = {
     {ChangeStage::before_hooks, [] { change_journalled(kPower); },
      [] { restore_journalled(kPower); },
-     [](const SettingsJournal& journal) { recover_journalled(kPower, journal); }},
+     [](const SettingsJournal& journal, KeptSettings& left) {
+       recover_journalled(kPower, journal, left);
+     }},
     {ChangeStage::before_hooks, keep_awake, allow_sleep, nullptr},
     {ChangeStage::before_hooks, [] { change_journalled(kBeep); }, [] { restore_journalled(kBeep); },
-     [](const SettingsJournal& journal) { recover_journalled(kBeep, journal); }},
+     [](const SettingsJournal& journal, KeptSettings& left) {
+       recover_journalled(kBeep, journal, left);
+     }},
     {ChangeStage::before_hooks, [] { change_journalled(kMute); }, [] { restore_journalled(kMute); },
-     [](const SettingsJournal& journal) { recover_journalled(kMute, journal); }},
+     [](const SettingsJournal& journal, KeptSettings& left) {
+       recover_journalled(kMute, journal, left);
+     }},
     {ChangeStage::after_hooks, confine_cursor, release_cursor, nullptr},
 };
 
 static_assert(std::size(kSettings) == static_cast<std::size_t>(Setting::cursor) + 1);
 
-void remove_written_journal() {
-  if (std::exchange(CHANGED.lock()->journal_written, false)) os::remove_settings_journal();
+// Once a restore or a recovery is done: the journal goes when everything is back, and otherwise
+// holds just what is not. A rewrite that fails leaves the journal before it, which holds more;
+// a later start finds the values of it that went back changed since, and leaves them alone.
+void journal_what_is_left() {
+  SettingsJournal left;
+  {
+    auto changed = CHANGED.lock();
+    if (!changed->journal_written) return;
+    left.kept = changed->saved.kept;
+    changed->journal_written = !left.kept.empty();
+  }
+  if (left.kept.empty()) {
+    os::remove_settings_journal();
+  } else if (const std::optional<std::string> error =
+                 os::write_settings_journal(journal_text(left))) {
+    common::write_fatal_message(
+        "sparvel-hook: the settings journal cannot be rewritten with what did not go back (" +
+        *error + "); the one before it stays");
+  }
 }
 
 }  // namespace
@@ -171,16 +232,22 @@ void restore_changed_settings() noexcept {
   }
   if (!all_done) return;
   try {
-    remove_written_journal();
+    journal_what_is_left();
   } catch (...) {
     // The journal stays for the next agent, which finds its values already back.
   }
 }
 
 void take_up_journal(const SettingsJournal& journal) {
+  KeptSettings left;
   for (const GuardedSetting& setting : kSettings)
-    if (setting.recover) setting.recover(journal);
-  os::remove_settings_journal();
+    if (setting.recover) setting.recover(journal, left);
+  {
+    auto changed = CHANGED.lock();
+    changed->saved.kept = left;
+    changed->journal_written = true;
+  }
+  journal_what_is_left();
 }
 
 SettingsJournal saved_settings() {

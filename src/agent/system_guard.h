@@ -29,12 +29,15 @@ void change_setting(Setting setting);
 void restore_setting(Setting setting);
 
 // Puts back whatever this agent has changed and not yet restored, in the reverse of the order of
-// the changes, and removes the journal when every step went. Safe to call again, and from any
-// thread (a fatal end, the end of the session): each setting goes back once. Never throws.
+// the changes, and tries again what earlier locks could not put back. When every step went, the
+// journal is removed if all is back, and otherwise holds just what is not (its endpoint gone, no
+// scheme to be had, a write the system refused), for a later start. Safe to call again, and from
+// any thread (a fatal end, the end of the session): each setting goes back once. Never throws.
 void restore_changed_settings() noexcept;
 
 // Puts back, newest first, every value of a journal an earlier agent left that still holds what
-// its lock set (a value someone changed since is left alone), and removes the journal file.
+// its lock set (a value someone changed since is left alone). The journal file is removed, or
+// rewritten with just what could not go back, which this agent then keeps with its own.
 void take_up_journal(const SettingsJournal& journal);
 
 // What this agent has saved and not yet put back, as its journal would hold it.

@@ -97,7 +97,8 @@ void to_json(json& out, const DeskState& state) {
       sessions.push_back(
           {{"name", s.name}, {"system_sounds", s.system_sounds}, {"muted", s.muted}});
     }
-    endpoints.push_back({{"name", endpoint.name}, {"sessions", sessions}});
+    endpoints.push_back(
+        {{"name", endpoint.name}, {"sessions", sessions}, {"active", endpoint.active}});
   }
   json clip = nullptr;
   if (state.clip) {
@@ -134,7 +135,7 @@ void from_json(const json& in, DeskState& state) {
   const json& audio = in.at("audio");
   state.default_endpoint = optional_from(audio.at("default_endpoint"));
   for (const json& e : audio.at("endpoints")) {
-    Endpoint endpoint{.name = e.at("name"), .sessions = {}};
+    Endpoint endpoint{.name = e.at("name"), .sessions = {}, .active = e.value("active", true)};
     for (const json& s : e.at("sessions")) {
       endpoint.sessions.push_back(AudioSession{
           .name = s.at("name"), .system_sounds = s.at("system_sounds"), .muted = s.at("muted")});

@@ -51,9 +51,12 @@ struct AudioSession {
   friend bool operator==(const AudioSession&, const AudioSession&) = default;
 };
 
+// An endpoint that is gone (unplugged, disabled) is not active: it keeps its sessions and their
+// state for when it comes back, but none of them can be read or set meanwhile.
 struct Endpoint {
   std::string name;
   std::vector<AudioSession> sessions;
+  bool active = true;
   friend bool operator==(const Endpoint&, const Endpoint&) = default;
 };
 
@@ -63,11 +66,13 @@ struct ClipRect {
 };
 
 // Failures a test can arrange for the agent's hook-thread set-up, "hook-thread-allocation": an
-// allocation fails when the hook thread dispatches a message (a session change, for one), and
-// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs).
+// allocation fails when the hook thread dispatches a message (a session change, for one),
+// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs), and
+// "power-write": the system refuses every write of a power setting.
 inline constexpr const char* kFaultNames[] = {
-    "keyboard-hook",        "mouse-hook", "window-class",           "create-window",
-    "session-notification", "beep-read",  "hook-thread-allocation", "hang-at-cursor-clip"};
+    "keyboard-hook",          "mouse-hook",           "window-class",
+    "create-window",          "session-notification", "beep-read",
+    "hook-thread-allocation", "hang-at-cursor-clip",  "power-write"};
 
 struct DeskState {
   std::vector<Scheme> schemes;

@@ -38,6 +38,11 @@ Endpoint* find_endpoint(DeskState& state, const std::string& name) {
   return nullptr;
 }
 
+Endpoint* find_active_endpoint(DeskState& state, const std::string& name) {
+  Endpoint* endpoint = find_endpoint(state, name);
+  return endpoint != nullptr && endpoint->active ? endpoint : nullptr;
+}
+
 AudioSession* find_system_sounds(DeskState& state) {
   return state.default_endpoint ? find_system_sounds(state, *state.default_endpoint) : nullptr;
 }
@@ -75,12 +80,14 @@ bool power_set_active(DeskState& state, const std::string& scheme) {
 }
 
 std::optional<bool> system_sounds_mute(DeskState& state, const std::string& endpoint) {
+  if (find_active_endpoint(state, endpoint) == nullptr) return std::nullopt;
   const AudioSession* session = find_system_sounds(state, endpoint);
   if (session == nullptr) return std::nullopt;
   return session->muted;
 }
 
 bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool mute) {
+  if (find_active_endpoint(state, endpoint) == nullptr) return false;
   AudioSession* session = find_system_sounds(state, endpoint);
   if (session == nullptr) return false;
   session->muted = mute;

@@ -13,6 +13,7 @@ namespace simdesk {
 
 Scheme* find_scheme(DeskState& state, const std::string& guid);
 Endpoint* find_endpoint(DeskState& state, const std::string& name);
+Endpoint* find_active_endpoint(DeskState& state, const std::string& name);  // null when gone
 AudioSession* find_system_sounds(DeskState& state);  // of the default endpoint
 AudioSession* find_system_sounds(DeskState& state, const std::string& endpoint);
 
@@ -25,9 +26,9 @@ bool power_write(DeskState& state, const std::string& scheme, const std::string&
 bool power_set_active(DeskState& state, const std::string& scheme);
 
 // The mute state of the System Sounds session of the named endpoint; nothing when there is no
-// such endpoint or session.
+// such endpoint or session, or the endpoint is gone.
 std::optional<bool> system_sounds_mute(DeskState& state, const std::string& endpoint);
-// Sets it; false, changing nothing, when there is no such endpoint or session.
+// Sets it; false, changing nothing, when there is no such endpoint or session, or it is gone.
 bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool mute);
 
 // ClipCursor: the rectangle is kept inside the screen, as Windows does; none removes the clip.

@@ -24,9 +24,13 @@ State
   set muted <true|false>            the System Sounds session's mute
   set beep <on|off>                 the system beep
   set default-endpoint <name>       make the endpoint the default, creating it if new
+  set endpoint <name> gone|back     the endpoint goes away (unplugged: its System Sounds mute can
+                                    be neither read nor set, and it is no default) or comes back
+                                    with the state it had
   set screen <width> <height>       the primary screen's size (default 1920 1080)
-  set fail <what>                   make a set-up call fail: keyboard-hook, mouse-hook, window-class,
-                                    create-window, session-notification, beep-read; or
+  set fail <what> [on|off]          make a call fail (off: no longer): keyboard-hook, mouse-hook,
+                                    window-class, create-window, session-notification, beep-read;
+                                    power-write: every power setting write is refused; or
                                     hook-thread-allocation: an allocation fails when the agent's
                                     hook thread dispatches a message (a session change); or
                                     hang-at-cursor-clip: the next agent's cursor clip never

@@ -79,14 +79,25 @@ void set_muted(DeskState& state, bool muted) {
   session->muted = muted;
 }
 
-void set_fault(DeskState& state, const std::string& name) {
+void set_fault(DeskState& state, const Words& args) {
+  const std::string& name = args[0];
+  const bool on = args.size() < 2 || flag(args[1], "on", "off");
   for (const char* known : kFaultNames) {
-    if (name == known) {
+    if (name != known) continue;
+    if (on) {
       state.faults.insert(name);
-      return;
+    } else {
+      state.faults.erase(name);
     }
+    return;
   }
   throw UsageError("unknown failure: " + name);
+}
+
+void set_endpoint(DeskState& state, const Words& args) {
+  Endpoint* endpoint = find_endpoint(state, args[0]);
+  if (endpoint == nullptr) throw UsageError("there is no endpoint " + args[0]);
+  endpoint->active = !flag(args[1], "gone", "back");
 }
 
 struct Setting {
@@ -124,7 +135,8 @@ constexpr Setting kSettings[] = {
        s.screen_width = static_cast<std::int32_t>(number(a[0]));
        s.screen_height = static_cast<std::int32_t>(number(a[1]));
      }},
-    {"fail", 1, [](DeskState& s, const Words& a) { set_fault(s, a[0]); }},
+    {"endpoint", 2, set_endpoint},
+    {"fail", 1, set_fault},
     {"hotkey-taken", 1, [](DeskState& s, const Words& a) { s.taken_hotkeys.insert(number(a[0])); }},
 };
 

@@ -268,6 +268,65 @@ INSTANTIATE_TEST_SUITE_P(
                                  "it is larger than 65536 bytes"}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
 
+// A setting that cannot go back at the stop stays journalled, alone, and the first start once it
+// can go back puts it back and removes the journal.
+struct NotBackCase {
+  const char* name;
+  std::vector<std::string> fail;  // during the lock
+  std::vector<std::string> mend;  // after its stop
+  json kept;                      // what the journal holds then
+};
+
+void PrintTo(const NotBackCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NotBackAtTheStop : public testing::TestWithParam<NotBackCase> {};
+
+TEST_P(NotBackAtTheStop, StaysJournalledUntilAStartCanPutItBack) {
+  const NotBackCase& c = GetParam();
+  SimDesk desk;
+  const json before = desk.show();
+  {
+    Agent first(desk);
+    first.expect_ready();
+    desk.tool(c.fail);
+    expect_clean_stop(first, kStop);
+  }
+  EXPECT_EQ(json::parse(read_text(journal_file(desk)), nullptr, false), (json{{"kept", c.kept}}));
+  desk.tool(c.mend);
+  Agent next(desk);
+  next.expect_ready();
+  expect_clean_stop(next, kStop);
+  EXPECT_EQ(journalled(desk.show()), journalled(before));
+  EXPECT_FALSE(fs::exists(journal_file(desk)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotBackAtTheStop,
+    testing::Values(
+        NotBackCase{"endpoint_gone",
+                    {"set", "endpoint", "speakers", "gone"},
+                    {"set", "endpoint", "speakers", "back"},
+                    {{"mute", json::array({{{"endpoint", "speakers"}, {"muted", false}}})}}},
+        NotBackCase{
+            "power_write_refused",
+            {"set", "fail", "power-write"},
+            {"set", "fail", "power-write", "off"},
+            {{"power",
+              json::array({{{"scheme", "{381B4222-F694-41F0-9685-FF5BB260DF2E}"},
+                            {"settings",
+                             json::array({{{"setting", "{7648EFA3-DD9C-4E3E-B566-50F929386280}"},
+                                           {"ac", 3},
+                                           {"dc", 1}},
+                                          {{"setting", "{96996BC0-AD50-47EC-923B-6F41874DD9EB}"},
+                                           {"ac", 1},
+                                           {"dc", 2}},
+                                          {{"setting", "{5CA83367-6E45-459F-A27B-476B1D01C936}"},
+                                           {"ac", 2},
+                                           {"dc", 3}}})}}})}}}),
+    [](const testing::TestParamInfo<NotBackCase>& info) { return std::string(info.param.name); });
+
 TEST(AgentJournal, AnUnusableJournalNeverReplacesOneSetAsideBefore) {
   SimDesk desk;
   for (const char* text : {"first", "second"}) {

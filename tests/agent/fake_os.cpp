@@ -80,6 +80,11 @@ Desk snapshot() {
   return world().desk;
 }
 
+void change(const std::function<void(Desk&)>& how) {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  how(world().desk);
+}
+
 void post(const os::Message& message) {
   std::lock_guard<std::mutex> hold(world().mutex);
   world().queue.push_back(message);
@@ -210,24 +215,29 @@ std::optional<std::uint32_t> power_read_dc(const Guid& scheme, const Guid&, cons
   return cell == world().desk.power.end() ? std::nullopt : cell->second.dc;
 }
 
-void power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_ac(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
   record(line("write_ac", fake_os::key_of(scheme, setting), fake_os::name_of(subgroup), index));
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.power_writes_refused) return false;
   world().desk.power[fake_os::key_of(scheme, setting)].ac = index;
+  return true;
 }
 
-void power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
+bool power_write_dc(const Guid& scheme, const Guid& subgroup, const Guid& setting,
                     std::uint32_t index) {
   record(line("write_dc", fake_os::key_of(scheme, setting), fake_os::name_of(subgroup), index));
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.power_writes_refused) return false;
   world().desk.power[fake_os::key_of(scheme, setting)].dc = index;
+  return true;
 }
 
-void power_set_active_scheme(const Guid& scheme) {
+bool power_set_active_scheme(const Guid& scheme) {
   record("set_active_scheme " + fake_os::name_of(scheme));
   std::lock_guard<std::mutex> hold(world().mutex);
   world().desk.active_scheme = scheme;
+  return true;
 }
 
 void com_initialize() {
@@ -268,10 +278,12 @@ std::optional<bool> get_beep() {
   return world().desk.beep;
 }
 
-void set_beep(bool on) {
+bool set_beep(bool on) {
   record(line("set_beep", on));
   std::lock_guard<std::mutex> hold(world().mutex);
+  if (world().desk.beep_write_refused) return false;
   world().desk.beep = on;
+  return true;
 }
 
 std::int32_t screen_width() {

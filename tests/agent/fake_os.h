@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct Desk {
   std::string default_endpoint = "speakers";
   bool beep = true;
   bool beep_read_fails = false;
+  // Writes the system refuses: they change nothing and answer false.
+  bool power_writes_refused = false;
+  bool beep_write_refused = false;
   // The journal's hold: held by another agent for that many tries from now, or failing; whether
   // this agent has it.
   int hold_busy_tries = 0;
@@ -64,6 +68,8 @@ std::string name_of(const os::Guid& guid);
 // Resets the desk to the given state and empties the message queue.
 void reset(Desk desk = {});
 Desk snapshot();
+// Changes the desk in place, as another program would while the agent runs.
+void change(const std::function<void(Desk&)>& how);
 
 // Queues a message for the thread that runs get_message.
 void post(const os::Message& message);

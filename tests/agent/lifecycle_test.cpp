@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/agent_state.h"
+#include "agent/settings_journal.h"
 #include "common/fatal.h"
 #include "fake_os.h"
 
@@ -326,6 +328,73 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<JournalWriteCase>& info) {
       return std::string(info.param.name);
     });
+
+// A setting that cannot go back at a stop (its endpoint gone, a write the system refuses) stays
+// journalled, alone, through a lock that still cannot put it back, and goes back at the first
+// start that can.
+struct KeptCase {
+  const char* name;
+  std::function<void(fake_os::Desk&)> fail;  // during the first lock, and still at the second
+  std::function<void(fake_os::Desk&)> mend;  // before the third
+  agent::KeptSettings kept;                  // what the journal holds after the first two
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KeptSetting : public testing::TestWithParam<KeptCase> {};
+
+// Runs a normal agent on the desk as it is, with change applied once its hooks are up.
+AgentRun run_on_current_desk(const std::function<void(fake_os::Desk&)>& change) {
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  testing::internal::CaptureStdout();
+  int code = -1;
+  std::thread agent_main([&] { code = agent::run_agent(false, fed.source()); });
+  fake_os::wait_for_message_loop();
+  if (change) fake_os::change(change);
+  fed.feed("{\"cmd\":\"stop\"}\n", true);
+  agent_main.join();
+  return {code, testing::internal::GetCapturedStdout(), fake_os::snapshot()};
+}
+
+TEST_P(KeptSetting, StaysJournalledAloneUntilAStartCanPutItBack) {
+  const KeptCase& c = GetParam();
+  fake_os::reset(fake_os::desk_with_power());
+  const AgentRun first = run_on_current_desk(c.fail);
+  EXPECT_EQ(first.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
+  ASSERT_TRUE(first.desk.journal.has_value());
+  EXPECT_EQ(agent::parse_journal(*first.desk.journal), (agent::SettingsJournal{.kept = c.kept}));
+
+  const AgentRun second = run_on_current_desk({});
+  EXPECT_EQ(second.exit_code, 0);
+  ASSERT_TRUE(second.desk.journal.has_value());
+  EXPECT_EQ(agent::parse_journal(*second.desk.journal), (agent::SettingsJournal{.kept = c.kept}));
+
+  fake_os::change(c.mend);
+  const AgentRun third = run_on_current_desk({});
+  EXPECT_EQ(third.exit_code, 0);
+  expect_settings_as_before(third.desk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptSetting,
+    testing::Values(KeptCase{"endpoint_gone",
+                             [](fake_os::Desk& d) { d.system_sounds.erase("speakers"); },
+                             [](fake_os::Desk& d) { d.system_sounds["speakers"] = true; },
+                             {.mute = {{"speakers", false}}}},
+                    KeptCase{"power_writes_refused",
+                             [](fake_os::Desk& d) { d.power_writes_refused = true; },
+                             [](fake_os::Desk& d) { d.power_writes_refused = false; },
+                             {.power = {agent::SavedPower{
+                                  fake_os::kBalanced, agent::PowerPair{3, 1},
+                                  agent::PowerPair{1, 1}, agent::PowerPair{1, 2}}}}},
+                    KeptCase{"beep_write_refused",
+                             [](fake_os::Desk& d) { d.beep_write_refused = true; },
+                             [](fake_os::Desk& d) { d.beep_write_refused = false; },
+                             {.beep = {true}}}),
+    [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 void* session_window() {
   // The fake hands out one window token; the hook thread's create_message_window returned it.

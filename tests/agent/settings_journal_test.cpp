@@ -28,9 +28,13 @@ const SettingsJournal kFull{
 TEST(SettingsJournal, TextReadsBackToTheSameJournal) {
   SettingsJournal lid_unreadable = kFull;
   lid_unreadable.power->lid.reset();
+  SettingsJournal with_kept = kFull;
+  with_kept.kept = {{SavedPower{fake_os::kSaver, std::nullopt, PowerPair{2, 0}, std::nullopt}},
+                    {true},
+                    {SavedMute{"headset", false}, SavedMute{"hdmi", true}}};
   for (const SettingsJournal& journal :
        {kFull, SettingsJournal{}, SettingsJournal{std::nullopt, false, std::nullopt},
-        lid_unreadable}) {
+        lid_unreadable, with_kept, SettingsJournal{.kept = {.beep = {false}}}}) {
     const std::string text = agent::journal_text(journal);
     EXPECT_EQ(agent::parse_journal(text), journal) << text;
   }
@@ -71,8 +75,17 @@ TEST(SettingsJournal, TextThatIsNoJournalIsRefused) {
                R"(","ac":4294967295,"dc":2}]}})",
            R"({"power":{"scheme":")" + scheme + R"(","settings":[{"setting":")" + lid +
                R"(","ac":1,"dc":5}]}})",
-           R"({"mute":{"endpoint":"","muted":true}})"})
+           R"({"mute":{"endpoint":"","muted":true}})", R"({"kept":[]})",
+           R"({"kept":{"beep":true}})", R"({"kept":{"beep":[]}})", R"({"kept":{"mute":[1]}})",
+           R"({"kept":{"mute":[{"endpoint":"","muted":true}]}})",
+           R"({"kept":{"power":[{"scheme":"x","settings":[]}]}})"})
     EXPECT_EQ(agent::parse_journal(text), std::nullopt) << text;
+  // Kept values of one setting twice are taken as keep() takes them: the first one stays.
+  EXPECT_EQ(
+      agent::parse_journal(R"({"kept":{"beep":[true,false],"mute":[{"endpoint":"a","muted":true},)"
+                           R"({"endpoint":"a","muted":false},{"endpoint":"b","muted":false}]}})"),
+      (SettingsJournal{
+          .kept = {.beep = {true}, .mute = {SavedMute{"a", true}, SavedMute{"b", false}}}}));
   EXPECT_EQ(agent::parse_journal(R"({"beep":false,"later":{"x":1}})"),
             (SettingsJournal{std::nullopt, false, std::nullopt}));
   EXPECT_EQ(
@@ -107,7 +120,14 @@ struct RecoveryCase {
   std::function<void(fake_os::Desk&)> arrange;
   std::function<void(const fake_os::Desk&)> check;
   const char* set_aside_because = nullptr;  // what the message says, when it is set aside
+  agent::KeptSettings kept = {};            // what could not go back, all the journal holds after
 };
+
+// Forgets what an earlier recovery kept: taking up an empty journal leaves nothing kept.
+void forget_what_is_kept() {
+  fake_os::reset();
+  agent::take_up_journal({});
+}
 
 void PrintTo(const RecoveryCase& c, std::ostream* out) {
   *out << c.name;
@@ -125,7 +145,14 @@ TEST_P(Recovery, PutsBackOnlyWhatStillHoldsTheLocksValues) {
   const std::string error = testing::internal::GetCapturedStderr();
   const fake_os::Desk after = fake_os::snapshot();
   GetParam().check(after);
-  EXPECT_EQ(after.journal, std::nullopt);
+  if (GetParam().kept.empty()) {
+    EXPECT_EQ(after.journal, std::nullopt);
+  } else {
+    ASSERT_TRUE(after.journal.has_value());
+    EXPECT_EQ(agent::parse_journal(*after.journal), (SettingsJournal{.kept = GetParam().kept}));
+    EXPECT_EQ(agent::saved_settings(), (SettingsJournal{.kept = GetParam().kept}));
+  }
+  forget_what_is_kept();
   if (GetParam().set_aside_because) {
     EXPECT_EQ(after.journals_aside,
               (std::map<std::string, std::string>{{"settings-journal.unusable.1.json", *journal}}));
@@ -188,13 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
                        EXPECT_EQ(after.active_scheme, fake_os::kSaver);
                      }},
-        RecoveryCase{"no_scheme_to_be_had", [](fake_os::Desk& d) { d.active_scheme.reset(); },
+        RecoveryCase{"no_scheme_to_be_had",
+                     [](fake_os::Desk& d) { d.active_scheme.reset(); },
                      [](const fake_os::Desk& after) {
                        EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{0, 0}));
                        for (const std::string& call : after.calls)
                          EXPECT_EQ(call.find("_ac "), std::string::npos) << call;
                        EXPECT_TRUE(after.beep);
-                     }},
+                     },
+                     nullptr,
+                     {.power = {*kFull.power}}},
         RecoveryCase{
             "journalled_endpoint_gone",
             [](fake_os::Desk& d) {
@@ -204,14 +234,57 @@ INSTANTIATE_TEST_SUITE_P(
             [](const fake_os::Desk& after) {
               EXPECT_EQ(after.system_sounds, (std::map<std::string, bool>{{"headset", true}}));
               EXPECT_TRUE(after.beep);
-            }},
-        RecoveryCase{
-            "beep_that_cannot_be_read_now", [](fake_os::Desk& d) { d.beep_read_fails = true; },
-            [](const fake_os::Desk& after) {
-              EXPECT_FALSE(after.beep);
-              EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(), "set_beep true"), 0);
-              EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
-            }},
+            },
+            nullptr,
+            {.mute = {*kFull.mute}}},
+        RecoveryCase{"beep_that_cannot_be_read_now",
+                     [](fake_os::Desk& d) { d.beep_read_fails = true; },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_FALSE(after.beep);
+                       EXPECT_EQ(
+                           std::count(after.calls.begin(), after.calls.end(), "set_beep true"), 0);
+                       EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+                     },
+                     nullptr,
+                     {.beep = {true}}},
+        RecoveryCase{"beep_write_refused",
+                     [](fake_os::Desk& d) { d.beep_write_refused = true; },
+                     [](const fake_os::Desk& after) { EXPECT_FALSE(after.beep); },
+                     nullptr,
+                     {.beep = {true}}},
+        // A lock whose recovery could not put back the lid's DC action saved the zero it found
+        // as its original: the older value, kept, is the one that goes back.
+        RecoveryCase{"kept_values_of_earlier_locks",
+                     [](fake_os::Desk& d) {
+                       SettingsJournal journal = kFull;
+                       journal.power->lid = PowerPair{0, 0};
+                       journal.beep = false;
+                       journal.kept = {{SavedPower{fake_os::kBalanced, std::nullopt, std::nullopt,
+                                                   PowerPair{1, 2}}},
+                                       {true},
+                                       {SavedMute{"headset", false}}};
+                       d.journal = agent::journal_text(journal);
+                       d.system_sounds["headset"] = true;
+                     },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
+                       EXPECT_EQ(after.power.at("balanced/lid"), (fake_os::PowerCell{1, 2}));
+                       EXPECT_TRUE(after.beep);
+                       EXPECT_FALSE(after.system_sounds.at("speakers"));
+                       EXPECT_FALSE(after.system_sounds.at("headset"));
+                     }},
+        RecoveryCase{"kept_endpoint_still_gone",
+                     [](fake_os::Desk& d) {
+                       SettingsJournal journal = kFull;
+                       journal.kept.mute = {SavedMute{"headset", false}};
+                       d.journal = agent::journal_text(journal);
+                     },
+                     [](const fake_os::Desk& after) {
+                       EXPECT_FALSE(after.system_sounds.at("speakers"));
+                       EXPECT_TRUE(after.beep);
+                     },
+                     nullptr,
+                     {.mute = {SavedMute{"headset", false}}}},
         RecoveryCase{"journal_that_is_no_journal",
                      [](fake_os::Desk& d) { d.journal = R"({"beep":"on"})"; }, expect_nothing_back,
                      "it is not a settings journal"},
@@ -288,6 +361,7 @@ class Journalling : public testing::Test {
   static void clear() {
     fake_os::reset();
     agent::restore_changed_settings();
+    agent::take_up_journal({});
   }
 };
 

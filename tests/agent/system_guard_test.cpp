@@ -29,10 +29,12 @@ class Guard : public testing::Test {
   Guard() { clear_saved(); }
   ~Guard() override { clear_saved(); }
 
-  // Puts back whatever an earlier test left changed, on a desk of its own.
+  // Puts back whatever an earlier test left changed, on a desk of its own, and forgets what
+  // could not go back there: taking up an empty journal leaves nothing kept.
   static void clear_saved() {
     fake_os::reset();
     agent::restore_changed_settings();
+    agent::take_up_journal({});
   }
 
   // Starts with the given desk and forgets the calls of the set-up step.
@@ -107,13 +109,14 @@ TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
 }
 
 // The System Sounds mute goes back to the endpoint it was saved from, whichever is the default
-// then; an endpoint gone since is skipped and no other is touched.
+// then; an endpoint gone since keeps its mute for later and no other is touched.
 struct MuteCase {
   const char* name;
   fake_os::Desk before;
   std::function<void(fake_os::Desk&)> during;
   Calls restore_calls;
   std::map<std::string, bool> after;
+  std::vector<agent::SavedMute> kept = {};
 };
 
 void PrintTo(const MuteCase& c, std::ostream* out) {
@@ -133,7 +136,11 @@ TEST_P(Mute, PutsBackTheSavedMuteStateOnItsOwnEndpoint) {
   fake_os::reset(during);
   EXPECT_EQ(calls_of(restore<Setting::mute>), c.restore_calls);
   EXPECT_EQ(fake_os::snapshot().system_sounds, c.after);
-  EXPECT_EQ(calls_of(restore<Setting::mute>), Calls{});
+  EXPECT_EQ(agent::saved_settings().kept.mute, c.kept);
+  // Put back once: a second restore only looks again at what is kept.
+  const Calls looked_again = {"com_initialize", "get_system_sounds_mute speakers",
+                              "com_uninitialize"};
+  EXPECT_EQ(calls_of(restore<Setting::mute>), c.kept.empty() ? Calls{} : looked_again);
 }
 
 fake_os::Desk muted_desk() {
@@ -175,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  speakers_unplugged,
                  {"com_initialize", "set_system_sounds_mute speakers false", "com_uninitialize"},
-                 {{"headset", true}}}),
+                 {{"headset", true}},
+                 {{"speakers", false}}}),
     [](const testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {

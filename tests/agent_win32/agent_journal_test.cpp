@@ -187,17 +187,25 @@ TEST_F(AgentJournal, AKilledAgentsJournalIsTakenUpByTheNextAgent) {
 }
 
 // The power calls abort under Wine unless a scheme was had first: a journal with power settings
-// must be taken up without them.
+// must be taken up without them. Wine has neither a scheme nor a System Sounds session, so the
+// power settings and the mute cannot go back: the journal keeps just them, through the lock and
+// after its stop, for a start that can.
 TEST_F(AgentJournal, AJournalWithPowerSettingsIsTakenUpWhereNoSchemeCanBeHad) {
   CreateDirectoryW(folder_.c_str(), nullptr);
-  write_text(journal_, R"({"beep":true,"mute":{"endpoint":"{0.0.0.00000000}.{x}","muted":false},)"
-                       R"("power":{"scheme":"{381B4222-F694-41F0-9685-FF5BB260DF2E}","settings":[)"
-                       R"({"ac":3,"dc":1,"setting":"{7648EFA3-DD9C-4E3E-B566-50F929386280}"}]}})");
+  const std::string mute = R"({"endpoint":"{0.0.0.00000000}.{x}","muted":false})";
+  const std::string power =
+      R"({"scheme":"{381B4222-F694-41F0-9685-FF5BB260DF2E}","settings":[)"
+      R"({"ac":3,"dc":1,"setting":"{7648EFA3-DD9C-4E3E-B566-50F929386280}"}]})";
+  write_text(journal_, R"({"beep":true,"mute":)" + mute + R"(,"power":)" + power + "}");
   AgentProcess agent;
   ASSERT_TRUE(ready(agent));
   EXPECT_FALSE(exists(aside_));
   stop(agent);
-  EXPECT_FALSE(exists(journal_));
+  EXPECT_EQ(read_text(journal_), R"({"kept":{"mute":[)" + mute + R"(],"power":[)" + power + "]}}");
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
+  EXPECT_EQ(read_text(journal_), R"({"kept":{"mute":[)" + mute + R"(],"power":[)" + power + "]}}");
 }
 
 // The beep's journal is the first one written here; it cannot be, so the agent ends before it

@@ -354,7 +354,28 @@ INSTANTIATE_TEST_SUITE_P(
                     return simdesk::read_calls(desk()).back()["result"] == true;
                   }},
         FaultCase{"BeepRead", [](DeskState& s) { s.faults.insert("beep-read"); },
-                  [] { return os::get_beep().has_value(); }}),
+                  [] { return os::get_beep().has_value(); }},
+        FaultCase{"PowerWrite", [](DeskState& s) { s.faults.insert("power-write"); },
+                  [] {
+                    // Another value each time, so that a write that took effect shows.
+                    const auto lid = [] {
+                      return simdesk::load_state(desk()).schemes[0].settings["lid"].dc;
+                    };
+                    const std::uint32_t other = lid() == 1 ? 2 : 1;
+                    const bool answered =
+                        os::power_write_dc(kBalanced, os::GUID_SYSTEM_BUTTON_SUBGROUP,
+                                           os::GUID_LIDCLOSE_ACTION, other);
+                    EXPECT_EQ(answered, lid() == other);
+                    return answered;
+                  }},
+        FaultCase{"GoneEndpoint", [](DeskState& s) { s.endpoints[0].active = false; },
+                  [] {
+                    os::com_initialize();
+                    const bool answered = os::set_system_sounds_mute("speakers", true) &&
+                                          os::default_audio_endpoint().has_value();
+                    os::com_uninitialize();
+                    return answered;
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The agent's hook thread, reduced to the calls it makes: hooks, a hot key, the session window,

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                                s.endpoints[0].sessions.erase(s.endpoints[0].sessions.begin());
                              },
                              std::nullopt},
+                    MuteCase{"EndpointGone", [](DeskState& s) { s.endpoints[0].active = false; },
+                             std::nullopt},
                     MuteCase{"NotTheDefaultAnyMore",
                              [](DeskState& s) {
                                s.endpoints.push_back(default_endpoint("headset"));

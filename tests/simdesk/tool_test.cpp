@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"BeepOff", "set beep off", "/beep", "false"},
         SetCase{"Screen", "set screen 1366 768", "/screen", R"({"height":768,"width":1366})"},
         SetCase{"Fault", "set fail create-window", "/faults", R"(["create-window"])"},
+        SetCase{"EndpointGone", "set endpoint speakers gone", "/audio/endpoints/0/active", "false"},
         SetCase{"TakenHotKey", "set hotkey-taken 0xB3", "/taken_hotkeys", "[179]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -116,9 +117,11 @@ TEST_F(SimdeskTool, NewSchemeOrEndpointIsCreatedAndBecomesTheActiveOne) {
 
 TEST_F(SimdeskTool, WrongUsageChangesNothing) {
   json before = show();
-  for (const char* args : {"set power lid 1", "set power hatch 1 1", "set beep maybe",
-                           "set fail everything", "set unreadable lid sideways", "set", "key 65",
-                           "mouse left", "session", "frobnicate", ""}) {
+  for (const char* args :
+       {"set power lid 1", "set power hatch 1 1", "set beep maybe", "set fail everything",
+        "set fail power-write maybe", "set endpoint speakers away", "set endpoint nowhere gone",
+        "set unreadable lid sideways", "set", "key 65", "mouse left", "session", "frobnicate",
+        ""}) {
     EXPECT_EQ(tool(args).code, 2) << args;
   }
   ASSERT_EQ(tool("set no-scheme").code, 0);
