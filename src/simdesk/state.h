@@ -67,12 +67,13 @@ struct ClipRect {
 
 // Failures a test can arrange for the agent's hook-thread set-up, "hook-thread-allocation": an
 // allocation fails when the hook thread dispatches a message (a session change, for one),
-// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs), and
+// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs);
+// "journal-write": every write of the agent's settings journal fails, as a full disk would;
 // "power-write": the system refuses every write of a power setting.
 inline constexpr const char* kFaultNames[] = {
-    "keyboard-hook",          "mouse-hook",           "window-class",
-    "create-window",          "session-notification", "beep-read",
-    "hook-thread-allocation", "hang-at-cursor-clip",  "power-write"};
+    "keyboard-hook",        "mouse-hook", "window-class",           "create-window",
+    "session-notification", "beep-read",  "hook-thread-allocation", "hang-at-cursor-clip",
+    "journal-write",        "power-write"};
 
 struct DeskState {
   std::vector<Scheme> schemes;
