@@ -286,21 +286,18 @@ class Journalling : public testing::Test {
   Journalling() { clear(); }
   ~Journalling() override { clear(); }
   static void clear() {
-    *agent::SAVED_POWER.lock() = std::nullopt;
-    *agent::SAVED_BEEP.lock() = std::nullopt;
-    *agent::SAVED_MUTE.lock() = std::nullopt;
-    agent::remove_journal();
+    fake_os::reset();
+    agent::restore_changed_settings();
   }
 };
 
 TEST_F(Journalling, EachChangeIsJournalledWithEverythingSavedBeforeItIsMade) {
   fake_os::reset(fake_os::desk_with_power());
-  agent::disable_power_actions();
+  agent::change_setting(agent::Setting::power);
   EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal),
             (SettingsJournal{kFull.power, std::nullopt, std::nullopt}));
-  os::com_initialize();
-  agent::mute_system_sounds();
-  agent::disable_system_beep();
+  agent::change_setting(agent::Setting::mute);
+  agent::change_setting(agent::Setting::beep);
   EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal), kFull);
   const Calls calls = fake_os::snapshot().calls;
   const auto before = [&](const char* first, const char* second) {
