@@ -12,13 +12,19 @@ namespace agent {
 
 namespace {
 
+// What cannot be moved aside is removed, so that the next start gets past it either way.
+std::string put_out_of_the_way() {
+  if (const std::optional<std::string> aside =
+          set_journal_aside(kJournalReadRetries, kJournalReadPause))
+    return "moved aside to " + *aside;
+  if (os::discard_settings_journal()) return "it could not be moved aside and was removed";
+  return "it could neither be moved aside nor removed";
+}
+
 void set_aside(const std::string& problem) {
   const std::string location = os::settings_journal_location();
-  const std::optional<std::string> aside = set_journal_aside();
   common::write_fatal_message("sparvel-hook: the settings journal " + location +
-                              " cannot be used (" + problem + "); " +
-                              (aside ? "moved aside to " + *aside
-                                     : "it could not be moved aside, this lock's replaces it") +
+                              " cannot be used (" + problem + "); " + put_out_of_the_way() +
                               "; nothing in it was put back");
 }
 
@@ -47,6 +53,9 @@ void recover_settings_journal() {
       common::fatal("sparvel-hook: the settings journal " + os::settings_journal_location() +
                     " cannot be read (" + file.text +
                     "); it is kept for a later start to put back, and the lock is refused");
+    case os::JournalFile::State::not_regular:
+      // A link, a directory, a FIFO, a socket or a device can never become a journal.
+      return set_aside("not a regular file");
     case os::JournalFile::State::too_large:
       return set_aside("it is larger than " + std::to_string(kJournalLimit) + " bytes");
     case os::JournalFile::State::read:
