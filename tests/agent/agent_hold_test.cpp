@@ -333,8 +333,8 @@ TEST_P(StoppedHolder, IsEndedByTheNextStartOnlyWhenItsParentIsGone) {
     EXPECT_EQ(next.error_output(),
               "sparvel-hook: agent " + std::to_string(still.agent()) +
                   " holds the settings journal " + desk.dir() +
-                  "/settings-journal.json and the program that started it is gone; it was ended, "
-                  "and its journal is put back\n");
+                  "/settings-journal.json and the program that started it is gone; it was ended "
+                  "so that its journal can be put back\n");
     expect_all_back(desk, before);
     return;
   }
