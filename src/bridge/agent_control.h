@@ -18,10 +18,13 @@
 
 namespace bridge {
 
-// How long a start has to say "ready" before it is ended by force and its settings put back. It
-// is more than the agent's own wait for the settings journal's hold (7 s), so that an agent held
-// up there ends with its own reason while the bridge still listens.
-inline constexpr std::chrono::milliseconds kReadyLimit{10000};
+// How long a start has to say "ready" before it is ended by force and its settings put back; it
+// is also the longest time keys can be swallowed while the page does not show a lock. A healthy
+// agent is ready in milliseconds: 70-480 ms measured on two loaded cores, and a sanitizer build
+// is a few times slower still. The agent's own wait for the settings journal's hold (3 s,
+// kHoldWait) and its rereads of a journal that cannot be read (1 s) fit inside it, so that an
+// agent held up there ends with its own reason while the bridge still listens.
+inline constexpr std::chrono::milliseconds kReadyLimit{5000};
 
 // How long an agent has, from its stop line, to restore what it changed and exit before it is
 // ended by force. A normal stop takes a fraction of a second; this leaves room for a loaded
@@ -29,7 +32,7 @@ inline constexpr std::chrono::milliseconds kReadyLimit{10000};
 inline constexpr std::chrono::milliseconds kStopLimit{5000};
 
 // How long a start that only puts settings back has before it is ended by force: the agent's wait
-// for the hold and its rereads of a journal, with room for a loaded machine.
+// for the hold (3 s) and its rereads of a journal (1 s), with room for a loaded machine.
 inline constexpr std::chrono::milliseconds kPutBackLimit{8000};
 
 struct AgentLimits {

@@ -171,7 +171,7 @@ TEST(TwoAgents, ASecondAgentGivesUpOnAHoldKeptTooLongWithNothingChanged) {
   second.write(kStop);
   expect_refused(second, "sparvel-hook: another agent still holds the settings journal " +
                              desk.dir() +
-                             "/settings-journal.json after 7 s; the lock is refused "
+                             "/settings-journal.json after 3 s; the lock is refused "
                              "before anything is changed");
   for (const std::string& call : desk.lines_of({"calls", "--names"}))
     EXPECT_EQ(call, "try_take_settings_journal_hold");

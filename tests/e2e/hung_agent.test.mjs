@@ -10,8 +10,8 @@ import { assertPutBack } from './lib/desk_state.mjs';
 import { assertUnlocked, closeHelp, driverLog, lockFromStart, screenOf } from './lib/checks.mjs';
 
 const ENDED_BY_FORCE = 'sparvel: the agent did not end within 5000 ms of its stop';
-const NOT_READY_ENDED_BY_FORCE = 'sparvel: the agent was not ready within 10000 ms; it was ended by force';
-// From the refusal and end by force (10 s without "ready"), or from the stop to the end by force
+const NOT_READY_ENDED_BY_FORCE = 'sparvel: the agent was not ready within 5000 ms; it was ended by force';
+// From the refusal and end by force (5 s without "ready"), or from the stop to the end by force
 // (5 s), and the start that puts the settings back, on a loaded machine.
 const UNTIL_ENDED = { timeoutMs: 60000 };
 
