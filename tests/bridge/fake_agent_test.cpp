@@ -130,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLockCase{"AgentMissing", {"uninstall"}, "the agent could not be started", 0},
         FailedLockCase{
             "ExitsBeforeReady", {"no-ready", "exit-now"}, "the agent ended before it was ready", 1},
+        // Long enough for the stand-in to have started (and counted its start) on a slow machine.
         FailedLockCase{"NeverSaysReady",
                        {"no-ready"},
                        "the agent was not ready in time",
                        1,
-                       std::chrono::milliseconds(300),
+                       std::chrono::milliseconds(3000),
                        true}),
     [](const testing::TestParamInfo<FailedLockCase>& info) {
       return std::string(info.param.name);

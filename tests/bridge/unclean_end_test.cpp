@@ -4,6 +4,7 @@
 // back and says nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,6 +41,17 @@ constexpr const char* kCrashed =
     "sparvel: the agent ended by signal 11 (SIGSEGV) without its \"bye\"";
 #endif
 
+// A sanitizer build of the stand-in would catch its own crash and exit with the sanitizer's code;
+// the crash is to end it as the system ends a crashed program.
+void let_crashes_reach_the_system() {
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    std::string own = options ? options : "";
+    if (!own.empty()) own += ":";
+    bridge_test::set_env(name, (own + "handle_segv=0").c_str());
+  }
+}
+
 struct EndCase {
   const char* name;
   std::vector<const char*> files;  // put into the agent's folder before the lock
@@ -58,6 +70,7 @@ TEST_P(AgentEnd, PutsBackEverythingOnceUnlessItWasTheAgentsOwnCleanStop) {
   const EndCase& c = GetParam();
   FakeAgentDir agent;
   for (const std::string file : c.files) agent.put(file);
+  if (agent.has("crash")) let_crashes_reach_the_system();
   const fs::path log = agent.root() / "stderr.txt";
   {
     bridge_test::StderrCapture capture(log);

@@ -33,8 +33,12 @@ scenario('after a power cut during a lock, the next sparvel puts every setting b
   const before = await desktop.deskState();
   const first = await launch();
   const agent = await lockFromStart(first, desktop, before);
-  process.kill(agent.pid, 'SIGKILL');
-  process.kill(first.pid, 'SIGKILL');
+  // Both at once: held first, so that neither sees the other go (the agent restores by itself
+  // once its input ends, and sparvel puts back after an agent it sees killed).
+  for (const signal of ['SIGSTOP', 'SIGKILL']) {
+    process.kill(agent.pid, signal);
+    process.kill(first.pid, signal);
+  }
   await waitFor('both to be gone', () => !isAlive(agent.pid) && !first.running());
   assertLocked(await desktop.deskState(), before);
   const callsBefore = (await calls(desktop)).length;
