@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/agent_control.h"
+#include "bridge/command_order.h"
 #include "rel_support.h"
 
 namespace {
@@ -67,8 +68,14 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   EXPECT_TRUE(desk.hooks_listening());
   EXPECT_EQ(desk.delivered(), std::vector<std::string>{});
 
-  // A second stop (the page's unlock after a session lock) waits in order behind the first.
-  auto second = std::async(std::launch::async, [] { bridge::stop_agent(); });
+  // A second stop (the page's unlock after a session lock) waits in order behind the first; it is
+  // queued from here, so that it is surely queued before the lock below.
+  std::promise<void> second_stopped;
+  std::future<void> second = second_stopped.get_future();
+  bridge::run_in_order([&second_stopped] {
+    bridge::stop_agent();
+    second_stopped.set_value();
+  });
 
   // A lock now waits for the stuck agent instead of starting another beside it.
   rel::unset_env("REL_FAKE_STUCK");
