@@ -51,8 +51,11 @@ class RealAgentWin32 : public bridge_test::PageTest {};
 // Wine now and then fails the first process creation in a fresh prefix, under load, with
 // "Internal error"; a few tries tell that apart from a start that cannot work.
 std::optional<std::intptr_t> start_recorded_agent() {
+  // The first start in a fresh prefix can take Wine longer than the ready limit on a loaded
+  // machine; what these tests look at comes after "ready".
+  const bridge::AgentLimits limits{std::chrono::seconds(60)};
   for (int attempt = 0; attempt < 5; ++attempt) {
-    bridge::start_agent();
+    bridge::start_agent_with(bridge::agent_path, {}, limits);
     if (auto recorded = bridge_test::recorded_process()) return recorded;
     Sleep(200);
   }
