@@ -30,6 +30,7 @@ void run_message_loop() {
 
 HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
   const std::uint32_t thread_id = os::current_thread_id();
+  os::raise_thread_priority();
   // Without both hooks the agent would say "ready" while input passes; the keyboard hook, when
   // only the mouse hook failed, goes with the thread.
   if (!os::install_keyboard_hook()) return HookSetUp::keyboard_hook_failed;

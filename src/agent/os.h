@@ -77,6 +77,10 @@ void init_process();
 
 std::uint32_t current_thread_id();
 
+// SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL): a low-level hook that
+// does not answer in time is removed by the system, so its thread must not wait for a core.
+void raise_thread_priority();
+
 // SetWindowsHookExW(WH_KEYBOARD_LL / WH_MOUSE_LL) with the agent's hook procedures
 // (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); answers whether the hook is installed.
 // An installed hook goes with the thread that installed it.

@@ -124,6 +124,12 @@ std::uint32_t current_thread_id() {
   return simdesk::current_thread_id();
 }
 
+// Recorded only: the stand-in's hooks have no time limit, and raising a thread's priority on
+// Linux needs a privilege the agent does not have.
+void raise_thread_priority() {
+  log_call("raise_thread_priority", json::array());
+}
+
 bool install_keyboard_hook() {
   const bool fails = fault("keyboard-hook");
   if (!fails) desktop().install_keyboard_hook(keyboard_trampoline);

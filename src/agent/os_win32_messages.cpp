@@ -59,6 +59,10 @@ std::uint32_t current_thread_id() {
   return GetCurrentThreadId();
 }
 
+void raise_thread_priority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 // Low-level hooks run in the installing process, so no module handle is needed. The handle is not
 // kept: the hooks go with the thread.
 bool install_keyboard_hook() {

@@ -1,8 +1,7 @@
 #include "agent/session_watch.h"
 
-#include "agent/fatal_end.h"
+#include "agent/agent_state.h"
 #include "agent/os.h"
-#include "agent/report_lines.h"
 
 namespace agent {
 
@@ -11,11 +10,8 @@ std::optional<std::int64_t> session_window_proc(std::uint32_t message,
   if (message != os::WM_WTSSESSION_CHANGE ||
       static_cast<std::uint32_t>(w_param) != os::WTS_SESSION_LOCK)
     return std::nullopt;
-  try {
-    emit_line(session_lock_report());
-  } catch (...) {
-    end_agent_on_current_exception();
-  }
+  // The hook thread never writes to the output itself: a full pipe would stall its hooks.
+  offer_session_lock();
   return 0;
 }
 

@@ -179,6 +179,44 @@ TEST(AgentProcess, SessionLockIsReportedAndOtherSessionChangesAreNot) {
   expect_clean_stop(agent, kStop);
 }
 
+// How long the hook thread may take to answer one event while nobody reads the agent's output.
+// Windows removes a low-level hook that has not answered within a second; the bound leaves a
+// loaded machine its scheduling delays, and a hook thread that waits on the output never answers.
+constexpr auto kHookAnswerLimit = 1500ms;
+
+std::chrono::milliseconds timed_send(const SimDesk& desk, const std::string& line) {
+  std::string error;
+  const std::optional<simdesk::InputEvent> event = simdesk::parse_event_line(line, error);
+  EXPECT_TRUE(event) << line << ": " << error;
+  const auto start = std::chrono::steady_clock::now();
+  const simdesk::SendResult sent = simdesk::send_event(desk.dir(), *event);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(sent.reply) << line << ": " << sent.error;
+  return took;
+}
+
+// Diagnostic mode reports every key: far more reports than the output pipe and the key queue
+// hold fill both while the test reads nothing, and the key reporter waits on the pipe.
+TEST(AgentProcess, HookThreadAnswersWhileTheOutputIsNotRead) {
+  SimDesk desk;
+  Agent agent(desk, "1");
+  agent.expect_ready();
+  std::string keys;
+  for (int i = 0; i < 2500; ++i) keys += "key 65 down\nkey 65 up\n";
+  desk.tool({"send"}, keys);
+  for (const char* line : {"session lock", "key 66 down", "mouse left down", "session lock"})
+    EXPECT_LT(timed_send(desk, line), kHookAnswerLimit) << line;
+  // Read again, the output brings the session locks, behind keys the queue still held.
+  int locks = 0;
+  while (locks < 2) {
+    const std::optional<std::string> line = agent.read_line();
+    ASSERT_TRUE(line);
+    if (*line == R"({"event":"session-lock"})") ++locks;
+  }
+  expect_clean_stop(agent, kStop);
+}
+
 // Timed cases of the press-and-hold filter: the desktop runs events in order, and the margins
 // leave seconds for a loaded machine.
 class HoldFilter : public testing::Test {
@@ -246,6 +284,19 @@ TEST_F(HoldFilter, RightPressDuringALeftHoldChangesNothing) {
   EXPECT_EQ(delivered_after_wait(1), Lines{"mouse left down injected"});
   std::this_thread::sleep_for(700ms);
   desk_.tool({"send"}, "mouse right down\nmouse right up\nmouse middle down\nmouse left up\n");
+  EXPECT_EQ(desk_.lines_of({"delivered"}), (Lines{"mouse left down injected", "mouse left up"}));
+}
+
+// Another program's injected presses and releases reach no application during a lock, and a
+// foreign release does not cut short the user's own hold.
+TEST_F(HoldFilter, ForeignInjectedPressesAndReleasesReachNoApplication) {
+  const std::string verdicts = desk_.tool(
+      {"send"},
+      "mouse left down injected\nmouse left up injected\nmouse right down injected\n"
+      "mouse right up injected\nmouse left down\nmouse left up injected\n");
+  EXPECT_EQ(verdicts, "swallowed\nswallowed\nswallowed\nswallowed\nswallowed\nswallowed\n");
+  EXPECT_EQ(delivered_after_wait(1), Lines{"mouse left down injected"});
+  EXPECT_EQ(desk_.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
   EXPECT_EQ(desk_.lines_of({"delivered"}), (Lines{"mouse left down injected", "mouse left up"}));
 }
 

@@ -125,6 +125,10 @@ std::uint32_t current_thread_id() {
   return world().desk.thread_id;
 }
 
+void raise_thread_priority() {
+  record("raise_thread_priority");
+}
+
 bool install_keyboard_hook() {
   record("install_keyboard_hook");
   std::lock_guard<std::mutex> hold(world().mutex);

@@ -12,6 +12,7 @@
 #include "agent/agent_state.h"
 #include "common/fatal.h"
 #include "fake_os.h"
+#include "stdout_pipe.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ void expect_settings_as_before(const fake_os::Desk& after) {
   EXPECT_EQ(after.journal, std::nullopt);
 }
 
-const Calls kHookThreadSetUp = {"install_keyboard_hook", "install_mouse_hook"};
+const Calls kHookThreadSetUp = {"raise_thread_priority", "install_keyboard_hook",
+                                 "install_mouse_hook"};
 const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
                             "register_session_notification"};
 
@@ -275,11 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HookFailureCase{"keyboard",
                                     [](fake_os::Desk& d) { d.keyboard_hook_fails = true; },
                                     "sparvel-hook: the keyboard hook cannot be installed",
-                                    {"install_keyboard_hook"}},
+                                    {"raise_thread_priority", "install_keyboard_hook"}},
                     HookFailureCase{"mouse",
                                     [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
                                     "sparvel-hook: the mouse hook cannot be installed",
-                                    {"install_keyboard_hook", "install_mouse_hook"}}),
+                                    {"raise_thread_priority", "install_keyboard_hook",
+                                     "install_mouse_hook"}}),
     [](const testing::TestParamInfo<HookFailureCase>& info) {
       return std::string(info.param.name);
     });
@@ -332,7 +335,7 @@ TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedu
   fake_os::reset();
   agent::ACTIVE.store(true);
   FedInput fed;
-  testing::internal::CaptureStdout();
+  agent_test::StdoutPipe stdout_pipe;
   std::thread agent_main([&] { agent::run_agent(true, fed.source()); });
   fake_os::wait_for_message_loop();
   void* window = session_window();
@@ -340,10 +343,12 @@ TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedu
   fake_os::post({os::WM_WTSSESSION_CHANGE, 8, 0, window});
   fake_os::post({os::WM_HOTKEY, 1003, 0, nullptr});
   fake_os::post({os::WM_WTSSESSION_CHANGE, 0x1'0000'0007, 0, window});
+  // The key reporter writes the session locks, on its own thread.
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"session-lock"})", 2));
   fed.feed("{\"cmd\":\"stop\"}\n");
   agent_main.join();
-  const std::string output = testing::internal::GetCapturedStdout();
-  // The hook thread may report before the main thread has written "ready".
+  const std::string output = stdout_pipe.finish();
+  // The reporter may write before the main thread has written "ready".
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
        start = end + 1)

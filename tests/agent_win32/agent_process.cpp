@@ -71,6 +71,12 @@ void AgentProcess::write(const std::string& text) {
   WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+void AgentProcess::hold_output(bool held) {
+  std::lock_guard lock(mutex_);
+  held_ = held;
+  changed_.notify_all();
+}
+
 void AgentProcess::kill() {
   TerminateProcess(process_.get(), 1);
   WaitForSingleObject(process_.get(), kExitTimeoutMs);
@@ -91,7 +97,12 @@ std::string AgentProcess::all_output() {
 void AgentProcess::collect_output() {
   char buffer[4096];
   DWORD count = 0;
-  while (ReadFile(output_.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !held_; });
+    }
+    if (!ReadFile(output_.get(), buffer, sizeof buffer, &count, nullptr) || count == 0) break;
     std::lock_guard lock(mutex_);
     collected_.append(buffer, count);
     changed_.notify_all();

@@ -35,6 +35,9 @@ class AgentProcess {
   // Waits (30 s at most) until the output holds `text` or has ended; answers whether it holds it.
   bool wait_for_output(const std::string& text);
   void write(const std::string& text);
+  // Stops reading the agent's output (after the read in progress), so that its pipe fills, or
+  // reads on again.
+  void hold_output(bool held);
   void close_input() { input_.reset(); }
   // Ends the agent from outside, as a crash or the task manager would, and waits for its end.
   void kill();
@@ -55,6 +58,7 @@ class AgentProcess {
   std::condition_variable changed_;
   std::string collected_;
   bool ended_ = false;
+  bool held_ = false;
 };
 
 }  // namespace agent_win32_test
