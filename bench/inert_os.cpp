@@ -58,6 +58,9 @@ std::optional<bool> get_beep() {
   return std::nullopt;
 }
 void set_beep(bool) {}
+std::optional<Rect> foreground_monitor() {
+  return std::nullopt;
+}
 std::int32_t screen_width() {
   return 1920;
 }

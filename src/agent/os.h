@@ -132,6 +132,10 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 std::optional<bool> get_beep();  // SPI_GETBEEP; nothing when the read fails
 void set_beep(bool on);
 
+// The monitor that shows the foreground window: GetForegroundWindow, MonitorFromWindow with
+// MONITOR_DEFAULTTOPRIMARY, then GetMonitorInfoW's rcMonitor, in virtual-screen coordinates;
+// nothing when there is no foreground window or a step failed.
+std::optional<Rect> foreground_monitor();
 std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)
 std::int32_t screen_height();  // GetSystemMetrics(SM_CYSCREEN)
 void clip_cursor(const Rect& rect);

@@ -294,6 +294,14 @@ void set_beep(bool on) {
   log_call("set_beep", {on});
 }
 
+std::optional<Rect> foreground_monitor() {
+  const std::optional<simdesk::ClipRect> r = simdesk::foreground_monitor(simdesk::load_state(dir()));
+  log_call("foreground_monitor", json::array(),
+           r ? json({r->left, r->top, r->right, r->bottom}) : json("failed"));
+  if (!r) return std::nullopt;
+  return Rect{r->left, r->top, r->right, r->bottom};
+}
+
 std::int32_t screen_width() {
   std::int32_t width = simdesk::load_state(dir()).screen_width;
   log_call("screen_width", json::array(), width);

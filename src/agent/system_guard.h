@@ -31,8 +31,13 @@ void restore_system_beep();
 void confine_cursor();
 void release_cursor();
 
-// The 1 x 1 rectangle at the centre of a primary screen of the given size.
-os::Rect centre_clip_rect(std::int32_t width, std::int32_t height);
+// The 1 x 1 rectangle at the centre of the monitor.
+os::Rect centre_clip_rect(const os::Rect& monitor);
+
+// The monitor the lock holds the cursor on: the one that shows the foreground window, which is
+// ours as the lock starts (the user has just asked for it there, and it goes full screen on that
+// monitor); the primary screen when there is no answer.
+os::Rect lock_monitor();
 
 // Best effort after a fatal error: puts back whatever the guard has changed and not yet restored,
 // in the order of the stop sequence, and removes the journal when every step went. Never throws.

@@ -105,6 +105,7 @@ class Desktop {
   std::shared_ptr<ThreadQueue> queue_of_current();
   void run_input(InputItem& item);
   Reply deliver(const InputEvent& event, bool hooked);
+  std::string where_delivered(const InputEvent& event) const;
   Reply route_session(const InputEvent& event, const std::atomic<bool>& stopping);
   std::optional<std::uint32_t> hook_thread_for(const InputEvent& event);
   std::unique_ptr<Listener> refresh_listener();

@@ -6,6 +6,8 @@
 
 #include "simdesk/desktop.h"
 #include "simdesk/logs.h"
+#include "simdesk/state_ops.h"
+#include "simdesk/store.h"
 
 namespace simdesk {
 namespace {
@@ -44,7 +46,17 @@ void Desktop::run_input(InputItem& item) {
   if (item.handled) item.handled->set_value(reply);
 }
 
+// With several monitors, where a mouse event reached the application: at the cursor.
+std::string Desktop::where_delivered(const InputEvent& event) const {
+  if (event.device != Device::mouse) return "";
+  const DeskState state = load_state(dir_);
+  if (state.other_monitors.empty()) return "";
+  const Point at = state.pointer;
+  return " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+}
+
 Reply Desktop::deliver(const InputEvent& event, bool hooked) {
+  const std::string where = where_delivered(event);
   std::lock_guard<std::mutex> hold(mutex_);
   if (event.device == Device::key) {
     KeyRoute route = route_key(hotkeys_, keys_, event.vk, event.action == Action::down);
@@ -63,7 +75,7 @@ Reply Desktop::deliver(const InputEvent& event, bool hooked) {
       return Reply{.outcome = Outcome::hotkey, .hooked = hooked, .hotkey_id = h.id};
     }
   }
-  log_delivered(dir_, event_text(event));
+  log_delivered(dir_, event_text(event) + where);
   return Reply{.outcome = Outcome::passed, .hooked = hooked};
 }
 

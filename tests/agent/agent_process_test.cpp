@@ -179,6 +179,57 @@ TEST(AgentProcess, SessionLockIsReportedAndOtherSessionChangesAreNot) {
   expect_clean_stop(agent, kStop);
 }
 
+// With two monitors the lock holds the cursor at the centre of the one that shows the foreground
+// window (ours, as the lock starts), and a held press reaches the application there.
+struct MonitorCase {
+  const char* name;
+  std::vector<std::vector<std::string>> arrange;
+  json clip;
+  std::string at;  // where the held press and its release are delivered
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Monitors : public testing::TestWithParam<MonitorCase> {};
+
+TEST_P(Monitors, CursorAndHeldPressAreAtTheCentreOfTheForegroundMonitor) {
+  SimDesk desk;
+  for (const std::vector<std::string>& command : GetParam().arrange) desk.tool(command);
+  Agent agent(desk);
+  agent.expect_ready();
+  wait_until_blocking(desk);
+  EXPECT_EQ(desk.show()["cursor"]["clip"], GetParam().clip);
+  EXPECT_EQ(desk.tool({"mouse", "left", "down"}).rfind("swallowed", 0), 0u);
+  desk.tool({"wait-delivered", "1", std::to_string(kPatience.count())});
+  EXPECT_EQ(desk.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
+  EXPECT_EQ(desk.lines_of({"delivered"}),
+            (Lines{"mouse left down injected at " + GetParam().at, "mouse left up at " + GetParam().at}));
+  expect_clean_stop(agent, kStop);
+  EXPECT_EQ(desk.show()["cursor"]["clip"], nullptr);
+}
+
+json clip_at(int x, int y) {
+  return json{{"left", x}, {"top", y}, {"right", x + 1}, {"bottom", y + 1}};
+}
+
+const std::vector<std::string> kSecondMonitorRight = {"set", "monitor", "1920", "0", "1280", "1024"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Monitors,
+    testing::Values(
+        MonitorCase{"second_monitor", {kSecondMonitorRight, {"set", "foreground", "1"}},
+                    clip_at(2560, 512), "2560,512"},
+        MonitorCase{"second_monitor_left_of_primary",
+                    {{"set", "monitor", "-1280", "0", "1280", "1024"}, {"set", "foreground", "1"}},
+                    clip_at(-640, 512), "-640,512"},
+        MonitorCase{"primary", {kSecondMonitorRight, {"set", "foreground", "0"}}, clip_at(960, 540),
+                    "960,540"},
+        MonitorCase{"no_foreground_window", {kSecondMonitorRight, {"set", "foreground", "none"}},
+                    clip_at(960, 540), "960,540"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // How long the hook thread may take to answer one event while nobody reads the agent's output.
 // Windows removes a low-level hook that has not answered within a second; the bound leaves a
 // loaded machine its scheduling delays, and a hook thread that waits on the output never answers.

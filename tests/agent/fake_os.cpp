@@ -278,6 +278,12 @@ void set_beep(bool on) {
   world().desk.beep = on;
 }
 
+std::optional<Rect> foreground_monitor() {
+  record("foreground_monitor");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.foreground_monitor;
+}
+
 std::int32_t screen_width() {
   std::lock_guard<std::mutex> hold(world().mutex);
   if (world().desk.screen_metrics_fatal) common::fatal("screen metrics unavailable");

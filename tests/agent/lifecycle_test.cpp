@@ -150,7 +150,7 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
        kHookThreadSetUp,
        hotkey_registrations(),
        kWindowSetUp,
-       {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+       {"foreground_monitor", "clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
         "unregister_session_notification", "destroy_window"},
        hotkey_removals(),
        {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",

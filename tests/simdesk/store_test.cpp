@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimdeskStateRoundTrip,
                                                          s.cursor_display_count = -1;
                                                          s.execution_state = 0x80000003;
                                                        }},
+                                         RoundTripCase{"MonitorsAndPointer",
+                                                       [](DeskState& s) {
+                                                         s.other_monitors = {{-1280, 0, 0, 1024},
+                                                                             {1920, 0, 3200, 1024}};
+                                                         s.foreground_monitor = 2;
+                                                         s.pointer = Point{-640, 512};
+                                                       }},
+                                         RoundTripCase{"NoForegroundWindow",
+                                                       [](DeskState& s) {
+                                                         s.foreground_monitor.reset();
+                                                       }},
                                          RoundTripCase{"ScreenFaultsAndTakenHotKeys",
                                                        [](DeskState& s) {
                                                          s.screen_width = 1366;
