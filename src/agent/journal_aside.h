@@ -3,6 +3,7 @@
 // last few are kept for someone to look at; no agent reads them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,9 @@ std::string aside_name(std::uint64_t number);
 std::optional<std::uint32_t> aside_number(std::string_view name);
 
 // Moves the journal aside under the number after the highest one there, then removes all but the
-// last kKeptAside; answers its new location, or nothing when it could not be moved.
-std::optional<std::string> set_journal_aside();
+// last kKeptAside; answers its new location, or nothing when it could not be moved. A move that
+// fails (another program has the file open, a name taken meanwhile) is tried again retries times,
+// pause apart.
+std::optional<std::string> set_journal_aside(int retries, std::chrono::milliseconds pause);
 
 }  // namespace agent

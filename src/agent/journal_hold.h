@@ -2,9 +2,20 @@
 // holds it from before it reads the journal until its restore is done and the journal removed.
 // An agent that cannot have it in time ends before it changes anything, so a second agent never
 // takes a live agent's journal for a dead one's.
+//
+// The hold records its holder and the holder's parent (the `sparvel` that started it), each by
+// process id and start time. A start that finds the hold taken looks at that record: a holder
+// that is still the same process but whose parent is gone, or is no longer its parent, is an
+// orphan that no window will ever stop (held still, or hung), and it is ended by force so that
+// its journal can be put back. A holder whose parent is there belongs to another window and is
+// waited for. The start times keep a process that took a recorded id later from ever being ended.
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
+
+#include "agent/os.h"
 
 namespace agent {
 
@@ -15,10 +26,24 @@ namespace agent {
 inline constexpr std::chrono::milliseconds kHoldWait{7000};
 inline constexpr std::chrono::milliseconds kHoldRetryPause{50};
 
+// What the hold records about its holder.
+struct HolderRecord {
+  os::ProcessMark holder;
+  std::optional<os::ProcessMark> parent;  // none when it could not be had
+};
+std::string holder_record_text(const HolderRecord& record);
+std::optional<HolderRecord> parse_holder_record(const std::string& text);
+
+// Who has the hold, by its record: none that is still running (a record not written yet, one left
+// by an agent that has ended, or a program other than an agent holds it), an agent of a window, or
+// an orphan.
+enum class Holder { none, agent, orphan };
+Holder classify_holder(const HolderRecord& record);
+
 class JournalHold {
  public:
-  // Takes the hold, waiting up to wait for another agent to give it up; a fatal error when it
-  // cannot be had.
+  // Takes the hold, waiting up to wait for another agent to give it up and ending an orphan that
+  // has it; a fatal error when it cannot be had.
   explicit JournalHold(std::chrono::milliseconds wait = kHoldWait);
   ~JournalHold();
   JournalHold(const JournalHold&) = delete;

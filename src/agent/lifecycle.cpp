@@ -10,7 +10,6 @@
 #include "agent/journal_hold.h"
 #include "agent/os.h"
 #include "agent/report_lines.h"
-#include "agent/settings_journal.h"
 #include "agent/settings_recovery.h"
 #include "agent/system_guard.h"
 #include "common/fatal.h"
@@ -32,21 +31,7 @@ void change_system_state() {
   // What a killed agent left changed goes back first, once the journal is this agent's alone, so
   // that it is never saved as the original.
   recover_settings_journal();
-  keep_system_awake();
-  disable_power_actions();
-  os::com_initialize();
-  mute_system_sounds();
-  disable_system_beep();
-}
-
-void restore_system_state() {
-  release_cursor();
-  restore_system_sounds();
-  restore_system_beep();
-  os::com_uninitialize();
-  allow_system_sleep();
-  restore_power_actions();
-  remove_journal();
+  change_settings(ChangeStage::before_hooks);
 }
 
 // The hook thread as the main thread sees it. It is ready once it has sent its id; one that ends
@@ -120,12 +105,12 @@ int run_agent_steps(bool diag, common::ByteSource input, std::optional<JournalHo
     change_system_state();
   }
   HookThread hook_thread;
-  if (!diag) confine_cursor();
+  if (!diag) change_settings(ChangeStage::after_hooks);
   emit_line(ready_report());
   run_command_loop(std::move(input));
 
   hook_thread.stop();
-  if (!diag) restore_system_state();
+  if (!diag) restore_changed_settings();
   hold.reset();
   emit_line(bye_report());
   return 0;

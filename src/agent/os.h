@@ -144,38 +144,75 @@ void show_cursor(bool show);
 
 void set_thread_execution_state(std::uint32_t flags);
 
-// The settings journal's hold: one agent at a time owns the journal, across processes. It is a
-// lock file beside the journal (the stand-in: under flock; Windows: opened with no sharing), so
-// it belongs to the process and goes with it however the process ends. One try, never waiting:
+// The settings journal's hold: one agent at a time owns the journal, across processes. It belongs
+// to the process and goes with it however the process ends (the stand-in: flock on the journal's
+// folder; Windows: a lock file beside the journal, opened with no sharing). The hold records its
+// holder (holder_record, the portable core's text) where read_journal_holder finds it: the
+// stand-in in the lock file beside the journal, Windows in the lock file itself. One try, never
+// waiting:
 struct HoldTry {
   enum class Outcome { taken, held_elsewhere, failed };
   Outcome outcome = Outcome::failed;
-  std::string error;  // failed: what failed, naming the file, and the system's error
+  // failed: what failed, naming the file, and the system's error; taken: what failed in writing
+  // the record, if anything (the hold is taken all the same).
+  std::string error;
 };
-HoldTry try_take_settings_journal_hold();
-void release_settings_journal_hold();
+HoldTry try_take_settings_journal_hold(std::string_view holder_record);
+void release_settings_journal_hold();  // the record goes first
+// The record of whoever has the hold now, or nothing when there is none that can be read (a
+// holder that has not written it yet, or a program other than an agent).
+std::optional<std::string> read_journal_holder();
+std::string settings_journal_hold_location();  // for messages
+
+// A process as the hold records it: its id and when it started (the stand-in: clock ticks after
+// boot; Windows: its creation time), so that an id taken by a later process never passes for it.
+struct ProcessMark {
+  std::uint32_t pid = 0;
+  std::uint64_t started = 0;
+  friend bool operator==(const ProcessMark&, const ProcessMark&) = default;
+};
+std::optional<ProcessMark> current_process_mark();
+std::optional<ProcessMark> parent_process_mark();  // the process that started this one
+// A running process as it is now; nothing when there is no such process or it has ended.
+struct ProcessNow {
+  std::uint64_t started = 0;
+  std::uint32_t parent = 0;  // its parent's id as the system has it now
+};
+std::optional<ProcessNow> look_up_process(std::uint32_t pid);
+// Ends the process by force (SIGKILL, TerminateProcess) when it is still the one marked; answers
+// whether it was ended.
+bool end_process(const ProcessMark& process);
 
 // The agent's settings journal: one small file in the user's local application data (Windows:
 // "Sparvel" in the local application data known folder; the stand-in desktop: its directory).
+// Nothing is read, written or removed through a link (or a reparse point) planted in its place.
 struct JournalFile {
-  enum class State { absent, read, unreadable, too_large };
+  enum class State { absent, read, unreadable, too_large, not_regular };
   State state = State::absent;
   std::string text;  // read: the file's bytes; unreadable: the system's error
 };
 std::string settings_journal_location();  // for messages
-// Reads the journal whole when it holds at most limit bytes; a larger one (by its size, looked at
-// before reading, or by what the read finds) is too_large and is not read.
+// Reads the journal whole when it is a regular file of at most limit bytes; a larger one (by its
+// size, looked at before reading, or by what the read finds) is too_large and is not read, and
+// anything but a regular file (a link, a directory, a FIFO, a socket, a device) is not_regular
+// and is not opened for reading.
 JournalFile read_settings_journal(std::size_t limit);
-// Replaces the journal whole: written to a temporary file, flushed to the disk, then renamed over
-// it. Answers what failed, naming the file and the system's error, or nothing when it was written.
+// Replaces the journal whole: written to a new temporary file under a name of its own, flushed to
+// the disk, then renamed over it. Answers what failed, naming the file and the system's error, or
+// nothing when it was written.
 std::optional<std::string> write_settings_journal(std::string_view text);
 void remove_settings_journal();
+// Removes whatever is at the journal's name, a directory with what is in it too (never following
+// a link); answers whether the name is free now.
+bool discard_settings_journal();
 // Journals that cannot be used are renamed aside in the journal's folder, where no agent reads
 // them. The names there that begin with prefix:
 std::vector<std::string> set_aside_journal_names(std::string_view prefix);
 // Renames the journal to name, never over a file that exists; answers its new location, or
 // nothing when it could not be moved.
 std::optional<std::string> move_settings_journal_aside(std::string_view name);
+// Renames one set-aside journal to another name, never over a file that exists.
+bool rename_set_aside_journal(std::string_view from, std::string_view to);
 void remove_set_aside_journal(std::string_view name);
 
 // SendInput of one mouse button-down at the cursor's position: button 0 left, 1 right, with

@@ -61,10 +61,28 @@ std::optional<std::wstring> wide(std::string_view text) {
   return std::wstring(converted->begin(), converted->end());
 }
 
-File open_file(const std::wstring& path, DWORD access, DWORD disposition) {
-  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+// Never through a reparse point (a symbolic link or a junction planted in the folder): one is
+// opened itself, and is then no regular file.
+File open_file(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+  HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return File(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+constexpr DWORD kNotRegular =
+    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+// Whether an open file is a plain file on a disk.
+bool is_regular(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & kNotRegular) == 0;
+}
+
+// Whether something that is no regular file is at path (a directory cannot be opened as a file).
+bool not_regular_at(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotRegular) != 0;
 }
 
 bool write_whole(HANDLE file, std::string_view text) {
@@ -84,64 +102,137 @@ std::string failure(const std::string& step, const std::wstring& file) {
   return step + " " + utf8(file) + ": " + error;
 }
 
-std::optional<std::string> write_temporary(const std::wstring& path, std::string_view text) {
-  File file = open_file(path, GENERIC_WRITE, CREATE_ALWAYS);
+// A scanner, an indexer or a backup tool may have a file open for a moment: a move or a delete
+// that fails for that is tried again as a read is, 10 times 100 ms apart.
+constexpr int kRetries = 10;
+constexpr DWORD kRetryPauseMs = 100;
+
+bool passing_failure(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+template <class Step>
+bool with_retries(const Step& step) {
+  for (int tried = 0;; ++tried) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (tried == kRetries || !passing_failure(error)) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kRetryPauseMs);
+  }
+}
+
+bool delete_file(const std::wstring& path) {
+  return with_retries([&] { return DeleteFileW(path.c_str()) != 0; });
+}
+
+// Removes what is at path: a file, a reparse point (the link itself, never what it points at), or
+// an empty directory.
+bool remove_any(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return with_retries([&] { return RemoveDirectoryW(path.c_str()) != 0; });
+  return delete_file(path);
+}
+
+void report(const std::string& message) {
+  common::write_fatal_message("sparvel-hook: " + message);
+}
+
+// A name beside the journal that no other writer picks: this process, a count and the time.
+std::wstring temporary_name(const std::wstring& dir) {
+  static LONG count = 0;
+  return dir + kTemporaryName + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+         std::to_wstring(InterlockedIncrement(&count)) + L"." + std::to_wstring(GetTickCount64());
+}
+
+// Written to a new file (CREATE_NEW: never one that is there, a link least of all); the name it
+// got is left in path.
+std::optional<std::string> write_temporary(const std::wstring& dir, std::wstring& path,
+                                           std::string_view text) {
+  constexpr int kNames = 16;
+  File file;
+  for (int tried = 0; tried < kNames && !file; ++tried) {
+    path = temporary_name(dir);
+    file = open_file(path, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
   if (!file) return failure("cannot create", path);
   if (!write_whole(file.get(), text) || !FlushFileBuffers(file.get())) {
     std::string error = failure("cannot write", path);
     file.reset();
-    DeleteFileW(path.c_str());
+    delete_file(path);
     return error;
   }
   return std::nullopt;
 }
 
-// Our folder, created when it is not there yet; what failed when it cannot be had.
+// Our folder, created when it is not there yet; what failed when it cannot be had. One that is
+// there must be a directory of its own: a reparse point in its place (a junction or a link to
+// somewhere else) is refused.
 std::optional<std::string> make_folder(const std::wstring& dir) {
   if (dir.empty()) return std::string("the local application data folder cannot be found");
   if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
     return failure("cannot create the folder", dir);
+  const DWORD attributes = GetFileAttributesW(dir.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failure("cannot look at the folder", dir);
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return "the folder " + utf8(dir) + " is a reparse point (a link), not a folder of its own";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return "the folder " + utf8(dir) + " is not a directory";
   return std::nullopt;
 }
 
-// The lock file, open with no sharing while this process has the hold: another agent's open then
-// fails with a sharing violation. Windows closes it with the process, however that ends.
+// The lock file, open while this process has the hold, shared for reading only: another agent's
+// open (which shares nothing) then fails with a sharing violation, while the holder's record in
+// it can still be read. No delete sharing, so its name cannot be taken away during a lock.
+// Windows closes it with the process, however that ends.
 File HOLD;
 
-}  // namespace
+bool write_record(HANDLE file, std::string_view record) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && write_whole(file, record) &&
+         SetEndOfFile(file);
+}
 
-HoldTry try_take_settings_journal_hold() {
+HoldTry try_hold(std::string_view record) {
   const std::wstring dir = folder();
   if (auto error = make_folder(dir)) return {HoldTry::Outcome::failed, *error};
   const std::wstring path = dir + kHoldName;
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) return {HoldTry::Outcome::held_elsewhere, {}};
-    return {HoldTry::Outcome::failed, failure("cannot open", path)};
+  // A directory or a reparse point at the lock file's name is no lock file: it is removed and
+  // the file opened again, once.
+  for (int tried = 0; tried < 2; ++tried) {
+    File file = open_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    if (!file && GetLastError() == ERROR_SHARING_VIOLATION)
+      return {HoldTry::Outcome::held_elsewhere, {}};
+    if (file && is_regular(file.get())) {
+      HOLD = std::move(file);
+      if (!write_record(HOLD.get(), record))
+        return {HoldTry::Outcome::taken, failure("cannot write", path)};
+      return {HoldTry::Outcome::taken, {}};
+    }
+    const bool planted = file ? true : not_regular_at(path);
+    if (!planted) return {HoldTry::Outcome::failed, failure("cannot open", path)};
+    file.reset();
+    if (!remove_any(path))
+      return {HoldTry::Outcome::failed, failure("cannot remove what is no lock file at", path)};
   }
-  HOLD.reset(handle);
-  return {HoldTry::Outcome::taken, {}};
+  return {HoldTry::Outcome::failed, "cannot open " + utf8(path) + ": it is no regular file"};
 }
 
-void release_settings_journal_hold() {
-  HOLD.reset();
-}
-
-std::string settings_journal_location() {
-  const std::wstring path = file_in_folder(kJournalName);
-  return path.empty() ? "(no local application data folder)" : utf8(path);
-}
-
-JournalFile read_settings_journal(std::size_t limit) {
-  const std::wstring path = file_in_folder(kJournalName);
-  if (path.empty()) return {};
-  File file = open_file(path, GENERIC_READ, OPEN_EXISTING);
+JournalFile read_journal(const std::wstring& path, std::size_t limit) {
+  File file = open_file(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (!file) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    if (not_regular_at(path)) return {JournalFile::State::not_regular, {}};
     return {JournalFile::State::unreadable, common::system_error_text(static_cast<int>(error))};
   }
+  if (!is_regular(file.get())) return {JournalFile::State::not_regular, {}};
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size))
     return {JournalFile::State::unreadable, common::last_system_error()};
@@ -160,16 +251,66 @@ JournalFile read_settings_journal(std::size_t limit) {
   }
 }
 
+// Without MOVEFILE_REPLACE_EXISTING an existing file of that name makes the move fail. A reparse
+// point is moved itself, never what it points at.
+bool move_in_folder(const std::wstring& dir, const std::wstring& from, std::string_view to) {
+  const std::optional<std::wstring> name = wide(to);
+  if (dir.empty() || !name) return false;
+  return MoveFileExW(from.c_str(), (dir + L"\\" + *name).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+}  // namespace
+
+HoldTry try_take_settings_journal_hold(std::string_view holder_record) {
+  return try_hold(holder_record);
+}
+
+void release_settings_journal_hold() {
+  if (HOLD) write_record(HOLD.get(), {});
+  HOLD.reset();
+}
+
+std::optional<std::string> read_journal_holder() {
+  const std::wstring path = file_in_folder(kHoldName);
+  if (path.empty()) return std::nullopt;
+  File file = open_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (!file || !is_regular(file.get())) return std::nullopt;
+  constexpr DWORD kRecordLimit = 4096;
+  std::string text(kRecordLimit, '\0');
+  DWORD got = 0;
+  if (!ReadFile(file.get(), text.data(), kRecordLimit, &got, nullptr)) return std::nullopt;
+  text.resize(got);
+  return text;
+}
+
+std::string settings_journal_hold_location() {
+  const std::wstring path = file_in_folder(kHoldName);
+  return path.empty() ? "(no local application data folder)" : utf8(path);
+}
+
+std::string settings_journal_location() {
+  const std::wstring path = file_in_folder(kJournalName);
+  return path.empty() ? "(no local application data folder)" : utf8(path);
+}
+
+JournalFile read_settings_journal(std::size_t limit) {
+  const std::wstring path = file_in_folder(kJournalName);
+  if (path.empty()) return {};
+  return read_journal(path, limit);
+}
+
 std::optional<std::string> write_settings_journal(std::string_view text) {
   const std::wstring dir = folder();
   if (auto error = make_folder(dir)) return error;
-  const std::wstring temporary = dir + kTemporaryName;
-  if (auto error = write_temporary(temporary, text)) return error;
+  std::wstring temporary;
+  if (auto error = write_temporary(dir, temporary, text)) return error;
   const std::wstring journal = dir + kJournalName;
-  if (!MoveFileExW(temporary.c_str(), journal.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!with_retries([&] {
+        return MoveFileExW(temporary.c_str(), journal.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      })) {
     const std::string error = common::last_system_error();
-    DeleteFileW(temporary.c_str());
+    delete_file(temporary);
     return "cannot move " + utf8(temporary) + " to " + utf8(journal) + ": " + error;
   }
   return std::nullopt;
@@ -177,7 +318,16 @@ std::optional<std::string> write_settings_journal(std::string_view text) {
 
 void remove_settings_journal() {
   const std::wstring path = file_in_folder(kJournalName);
-  if (!path.empty()) DeleteFileW(path.c_str());
+  if (path.empty() || delete_file(path) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+  report(failure("cannot remove the settings journal", path));
+}
+
+bool discard_settings_journal() {
+  const std::wstring path = file_in_folder(kJournalName);
+  if (path.empty()) return false;
+  if (remove_any(path)) return true;
+  report(failure("cannot remove", path));
+  return false;
 }
 
 std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
@@ -197,19 +347,22 @@ std::vector<std::string> set_aside_journal_names(std::string_view prefix) {
 
 std::optional<std::string> move_settings_journal_aside(std::string_view name) {
   const std::wstring dir = folder();
-  const std::optional<std::wstring> file_name = wide(name);
-  if (dir.empty() || !file_name) return std::nullopt;
-  const std::wstring aside = dir + L"\\" + *file_name;
-  // Without MOVEFILE_REPLACE_EXISTING an existing file of that name makes the move fail.
-  if (!MoveFileExW((dir + kJournalName).c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
-    return std::nullopt;
-  return utf8(aside);
+  if (!move_in_folder(dir, dir + kJournalName, name)) return std::nullopt;
+  return utf8(dir) + "\\" + std::string(name);
+}
+
+bool rename_set_aside_journal(std::string_view from, std::string_view to) {
+  const std::wstring dir = folder();
+  const std::optional<std::wstring> old_name = wide(from);
+  return old_name && move_in_folder(dir, dir + L"\\" + *old_name, to);
 }
 
 void remove_set_aside_journal(std::string_view name) {
   const std::wstring dir = folder();
   const std::optional<std::wstring> file_name = wide(name);
-  if (!dir.empty() && file_name) DeleteFileW((dir + L"\\" + *file_name).c_str());
+  if (dir.empty() || !file_name) return;
+  const std::wstring path = dir + L"\\" + *file_name;
+  if (!remove_any(path)) report(failure("cannot remove", path));
 }
 
 }  // namespace os

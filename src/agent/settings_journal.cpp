@@ -1,7 +1,6 @@
 #include "agent/settings_journal.h"
 
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -14,8 +13,6 @@ namespace agent {
 namespace {
 
 using nlohmann::json;
-
-std::atomic<bool> JOURNAL_WRITTEN{false};
 
 json power_json(const SavedPower& power) {
   json settings = json::array();
@@ -147,11 +144,6 @@ void write_journal(const SettingsJournal& journal) {
   if (auto error = os::write_settings_journal(journal_text(journal)))
     common::fatal("sparvel-hook: the settings journal cannot be written (" + *error +
                   "); the lock is refused before the change it was to keep");
-  JOURNAL_WRITTEN.store(true);
-}
-
-void remove_journal() {
-  if (JOURNAL_WRITTEN.exchange(false)) os::remove_settings_journal();
 }
 
 }  // namespace agent

@@ -32,10 +32,6 @@ std::optional<SettingsJournal> parse_journal(std::string_view text);
 // change it was to keep is never made unjournalled.
 void write_journal(const SettingsJournal& journal);
 
-// Removes the journal this agent wrote; one it did not write (a diagnostic agent, or a fatal
-// end before its first change) is left for the next agent.
-void remove_journal();
-
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, and back.
 std::string guid_text(const os::Guid& guid);
 std::optional<os::Guid> guid_from_text(std::string_view text);

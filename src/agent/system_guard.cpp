@@ -1,115 +1,190 @@
 #include "agent/system_guard.h"
 
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <utility>
 
-#include "agent/settings_journal.h"
+#include "agent/guarded_settings.h"
+#include "common/guarded.h"
 
 namespace agent {
 
-common::Guarded<std::optional<SavedPower>> SAVED_POWER{"SAVED_POWER"};
-common::Guarded<std::optional<bool>> SAVED_BEEP{"SAVED_BEEP"};
-common::Guarded<std::optional<SavedMute>> SAVED_MUTE{"SAVED_MUTE"};
-
 namespace {
 
-// What has no saved record of its own but still has to be undone after a fatal error.
-std::atomic<bool> AWAKE_REQUESTED{false};
-std::atomic<bool> CURSOR_CONFINED{false};
+// What this agent has changed and not yet put back: the journal's members as saved before each
+// change, the two changes that have no original to keep, and whether the journal file is this
+// agent's to remove.
+struct Changed {
+  SettingsJournal saved;
+  bool awake = false;
+  bool cursor = false;
+  bool journal_written = false;
+};
 
-void write_power_pair(const os::Guid& scheme, const os::Guid& setting, const PowerPair& pair) {
-  os::power_write_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.ac);
-  os::power_write_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting, pair.dc);
+common::Guarded<Changed> CHANGED{"CHANGED"};
+
+// Core Audio needs COM on the calling thread, which for a fatal end or the end of the session
+// need not be the main thread; the scope lasts one step.
+class ComScope {
+ public:
+  ComScope() { os::com_initialize(); }
+  ~ComScope() { os::com_uninitialize(); }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+};
+
+// A setting whose original is kept in the journal, under its member there.
+template <class Saved>
+struct Journalled {
+  std::optional<Saved> SettingsJournal::*member;
+  bool needs_com;
+  std::optional<Saved> (*save)();       // nothing: the setting is left as it is
+  bool (*change)(const Saved& saved);   // whether the change took effect
+  void (*restore)(const Saved& saved);  // this agent's own change
+  void (*recover)(const Saved& saved);  // an earlier agent's, where it still holds
+};
+
+constexpr Journalled<SavedPower> kPower{&SettingsJournal::power, false,         save_power,
+                                        disable_power,           restore_power, recover_power};
+constexpr Journalled<bool> kBeep{&SettingsJournal::beep, false,        save_beep,
+                                 disable_beep,           restore_beep, recover_beep};
+constexpr Journalled<SavedMute> kMute{&SettingsJournal::mute, true,        save_mute, mute,
+                                      restore_mute,           recover_mute};
+
+// The record is kept before the change is made, so that a fatal end in the middle of it still
+// puts back what it did; a change that did not take effect has nothing to put back.
+template <class Saved>
+void change_journalled(const Journalled<Saved>& setting) {
+  std::optional<ComScope> com;
+  if (setting.needs_com) com.emplace();
+  const std::optional<Saved> saved = setting.save();
+  if (!saved) return;
+  SettingsJournal journal = saved_settings();
+  journal.*setting.member = *saved;
+  write_journal(journal);
+  {
+    auto changed = CHANGED.lock();
+    changed->journal_written = true;
+    changed->saved.*setting.member = *saved;
+  }
+  if (!setting.change(*saved)) CHANGED.lock()->saved.*setting.member = std::nullopt;
 }
 
-std::optional<PowerPair> read_power_pair(const os::Guid& scheme, const os::Guid& setting) {
-  const auto ac = os::power_read_ac(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
-  const auto dc = os::power_read_dc(scheme, os::GUID_SYSTEM_BUTTON_SUBGROUP, setting);
-  if (!ac || !dc) return std::nullopt;
-  // A value outside the defined actions could not be journalled; it is left as one not read.
-  const PowerPair pair{*ac, *dc};
-  if (!legal_power_pair(pair)) return std::nullopt;
-  return pair;
+template <class Saved>
+void restore_journalled(const Journalled<Saved>& setting) {
+  const std::optional<Saved> saved =
+      std::exchange(CHANGED.lock()->saved.*setting.member, std::nullopt);
+  if (!saved) return;
+  std::optional<ComScope> com;
+  if (setting.needs_com) com.emplace();
+  setting.restore(*saved);
 }
 
-// Everything saved so far, to which each change adds its own value before it is made.
-SettingsJournal saved_so_far() {
-  return SettingsJournal{*SAVED_POWER.lock(), *SAVED_BEEP.lock(), *SAVED_MUTE.lock()};
+template <class Saved>
+void recover_journalled(const Journalled<Saved>& setting, const SettingsJournal& journal) {
+  const std::optional<Saved>& journalled = journal.*setting.member;
+  if (!journalled) return;
+  std::optional<ComScope> com;
+  if (setting.needs_com) com.emplace();
+  setting.recover(*journalled);
+}
+
+void keep_awake() {
+  CHANGED.lock()->awake = true;
+  os::set_thread_execution_state(kAwakeFlags);
+}
+
+void allow_sleep() {
+  if (std::exchange(CHANGED.lock()->awake, false))
+    os::set_thread_execution_state(os::ES_CONTINUOUS);
+}
+
+void confine_cursor() {
+  CHANGED.lock()->cursor = true;
+  os::clip_cursor(centre_clip_rect(lock_monitor()));
+  os::show_cursor(false);
+}
+
+void release_cursor() {
+  if (!std::exchange(CHANGED.lock()->cursor, false)) return;
+  os::clip_cursor_none();
+  os::show_cursor(true);
+}
+
+struct GuardedSetting {
+  ChangeStage stage;
+  void (*change)();
+  void (*restore)();
+  void (*recover)(const SettingsJournal& journal);  // null: the setting is not journalled
+};
+
+// Every setting the agent changes, in the order of the changes, by Setting; the restore runs in
+// the reverse order, so the cursor comes back first and the power actions last.
+constexpr GuardedSetting kSettings[] = {
+    {ChangeStage::before_hooks, [] { change_journalled(kPower); },
+     [] { restore_journalled(kPower); },
+     [](const SettingsJournal& journal) { recover_journalled(kPower, journal); }},
+    {ChangeStage::before_hooks, keep_awake, allow_sleep, nullptr},
+    {ChangeStage::before_hooks, [] { change_journalled(kBeep); }, [] { restore_journalled(kBeep); },
+     [](const SettingsJournal& journal) { recover_journalled(kBeep, journal); }},
+    {ChangeStage::before_hooks, [] { change_journalled(kMute); }, [] { restore_journalled(kMute); },
+     [](const SettingsJournal& journal) { recover_journalled(kMute, journal); }},
+    {ChangeStage::after_hooks, confine_cursor, release_cursor, nullptr},
+};
+
+static_assert(std::size(kSettings) == static_cast<std::size_t>(Setting::cursor) + 1);
+
+void remove_written_journal() {
+  if (std::exchange(CHANGED.lock()->journal_written, false)) os::remove_settings_journal();
 }
 
 }  // namespace
 
-void keep_system_awake() {
-  AWAKE_REQUESTED.store(true);
-  os::set_thread_execution_state(kAwakeFlags);
+void change_settings(ChangeStage stage) {
+  for (const GuardedSetting& setting : kSettings)
+    if (setting.stage == stage) setting.change();
 }
 
-void allow_system_sleep() {
-  os::set_thread_execution_state(os::ES_CONTINUOUS);
-  AWAKE_REQUESTED.store(false);
+void change_setting(Setting setting) {
+  kSettings[static_cast<std::size_t>(setting)].change();
 }
 
-void disable_power_actions() {
-  const std::optional<os::Guid> scheme = os::power_get_active_scheme();
-  if (!scheme) return;
-  SavedPower saved{*scheme, {}, {}, {}};
-  for (const PowerSetting& setting : kPowerSettings)
-    saved.*setting.pair = read_power_pair(*scheme, setting.guid);
-  SettingsJournal journal = saved_so_far();
-  journal.power = saved;
-  write_journal(journal);
-  for (const PowerSetting& setting : kPowerSettings)
-    if (saved.*setting.pair) write_power_pair(*scheme, setting.guid, PowerPair{0, 0});
-  os::power_set_active_scheme(*scheme);
-  *SAVED_POWER.lock() = saved;
+void restore_setting(Setting setting) {
+  kSettings[static_cast<std::size_t>(setting)].restore();
 }
 
-void restore_power_actions() {
-  std::optional<SavedPower> saved;
-  {
-    auto lock = SAVED_POWER.lock();
-    saved.swap(*lock);
+void restore_changed_settings() noexcept {
+  // One restore at a time, so the journal goes only once every step of it is done; the same
+  // thread may come back in through a fatal end during a step.
+  static std::recursive_mutex restoring;
+  std::lock_guard<std::recursive_mutex> one_at_a_time(restoring);
+  // Each step on its own: one that fails (a broken lock, exhausted memory) must not keep the
+  // others from running, but keeps the journal for the next agent.
+  bool all_done = true;
+  for (auto setting = std::rbegin(kSettings); setting != std::rend(kSettings); ++setting) {
+    try {
+      setting->restore();
+    } catch (...) {
+      all_done = false;
+    }
   }
-  if (!saved) return;
-  for (const PowerSetting& setting : kPowerSettings)
-    if (const auto& pair = (*saved).*setting.pair)
-      write_power_pair(saved->scheme, setting.guid, *pair);
-  os::power_set_active_scheme(saved->scheme);
+  if (!all_done) return;
+  try {
+    remove_written_journal();
+  } catch (...) {
+    // The journal stays for the next agent, which finds its values already back.
+  }
 }
 
-void mute_system_sounds() {
-  const std::optional<std::string> endpoint = os::default_audio_endpoint();
-  if (!endpoint) return;
-  const std::optional<bool> was_muted = os::get_system_sounds_mute(*endpoint);
-  if (!was_muted) return;
-  const SavedMute saved{*endpoint, *was_muted};
-  SettingsJournal journal = saved_so_far();
-  journal.mute = saved;
-  write_journal(journal);
-  if (os::set_system_sounds_mute(*endpoint, true)) *SAVED_MUTE.lock() = saved;
+void take_up_journal(const SettingsJournal& journal) {
+  for (const GuardedSetting& setting : kSettings)
+    if (setting.recover) setting.recover(journal);
+  os::remove_settings_journal();
 }
 
-void restore_system_sounds() {
-  auto lock = SAVED_MUTE.lock();
-  const std::optional<SavedMute> saved = std::exchange(*lock, std::nullopt);
-  // On the endpoint it was saved from; one that has gone since fails and is skipped.
-  if (saved) os::set_system_sounds_mute(saved->endpoint, saved->muted);
-}
-
-void disable_system_beep() {
-  // A beep whose setting cannot be read has no original to put back, so it is left as it is.
-  const std::optional<bool> was_on = os::get_beep();
-  if (!was_on) return;
-  SettingsJournal journal = saved_so_far();
-  journal.beep = *was_on;
-  write_journal(journal);
-  os::set_beep(false);
-  *SAVED_BEEP.lock() = *was_on;
-}
-
-void restore_system_beep() {
-  auto lock = SAVED_BEEP.lock();
-  const std::optional<bool> saved = std::exchange(*lock, std::nullopt);
-  if (saved) os::set_beep(*saved);
+SettingsJournal saved_settings() {
+  return CHANGED.lock()->saved;
 }
 
 os::Rect centre_clip_rect(const os::Rect& monitor) {
@@ -121,43 +196,6 @@ os::Rect centre_clip_rect(const os::Rect& monitor) {
 os::Rect lock_monitor() {
   if (const std::optional<os::Rect> monitor = os::foreground_monitor()) return *monitor;
   return os::Rect{0, 0, os::screen_width(), os::screen_height()};
-}
-
-void confine_cursor() {
-  CURSOR_CONFINED.store(true);
-  os::clip_cursor(centre_clip_rect(lock_monitor()));
-  os::show_cursor(false);
-}
-
-void release_cursor() {
-  os::clip_cursor_none();
-  os::show_cursor(true);
-  CURSOR_CONFINED.store(false);
-}
-
-void restore_changed_settings() noexcept {
-  // Each step on its own: one that fails (a broken lock, exhausted memory) must not keep the
-  // others from running, but keeps the journal for the next agent.
-  bool all_done = true;
-  const auto attempt = [&all_done](void (*step)()) {
-    try {
-      step();
-    } catch (...) {
-      all_done = false;
-    }
-  };
-  if (CURSOR_CONFINED.load()) attempt(release_cursor);
-  attempt([] {
-    // Core Audio needs COM on the calling thread, which may not be the main thread here.
-    if (SAVED_MUTE.lock()->has_value()) {
-      os::com_initialize();
-      restore_system_sounds();
-    }
-  });
-  attempt(restore_system_beep);
-  if (AWAKE_REQUESTED.load()) attempt(allow_system_sleep);
-  attempt(restore_power_actions);
-  if (all_done) attempt(remove_journal);
 }
 
 }  // namespace agent

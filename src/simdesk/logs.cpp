@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "simdesk/own_files.h"
 #include "simdesk/paths.h"
 #include "simdesk/store.h"
 #include "simdesk/unique_fd.h"
@@ -15,19 +16,28 @@ namespace simdesk {
 
 void append_line(const std::filesystem::path& file, const std::string& line) {
   ensure_desk_dir(file.parent_path());
-  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd) throw StoreError("cannot open " + file.string() + ": " + std::strerror(errno));
+  const OwnFile log = open_own_file(file, O_WRONLY | O_APPEND | O_CREAT);
+  if (log.not_regular) throw StoreError(file.string() + " is not a regular file");
+  if (!log.fd) throw StoreError("cannot open " + file.string() + ": " + error_text(log.error));
   std::string text = line + "\n";
   ssize_t n;
   do {
-    n = ::write(fd.get(), text.data(), text.size());
+    n = ::write(log.fd.get(), text.data(), text.size());
   } while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(text.size())) throw StoreError("cannot append to " + file.string());
 }
 
 std::vector<std::string> read_lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
+  const OwnFile log = open_own_file(file, O_RDONLY);
+  if (log.not_regular) throw StoreError(file.string() + " is not a regular file");
+  if (!log.fd) {
+    if (log.error == ENOENT) return lines;
+    throw StoreError("cannot read " + file.string() + ": " + error_text(log.error));
+  }
+  const std::optional<std::string> text = read_whole(log.fd.get());
+  if (!text) throw StoreError("cannot read " + file.string() + ": " + std::strerror(errno));
+  std::istringstream in(*text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -55,7 +65,8 @@ std::vector<std::string> read_delivered(const std::filesystem::path& dir) {
 void clear_logs(const std::filesystem::path& dir) {
   ensure_desk_dir(dir);
   for (const char* name : {kCallsLog, kDeliveredLog}) {
-    std::ofstream(dir / name, std::ios::trunc);
+    if (const std::optional<std::string> error = replace_own_file(dir / name, "", false))
+      throw StoreError(*error);
   }
 }
 

@@ -69,10 +69,12 @@ struct Point {
 
 // Failures a test can arrange for the agent's hook-thread set-up, "hook-thread-allocation": an
 // allocation fails when the hook thread dispatches a message (a session change, for one), and
-// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs).
+// "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs);
+// "journal-write": every write of the agent's settings journal fails, as a full disk would.
 inline constexpr const char* kFaultNames[] = {
-    "keyboard-hook",        "mouse-hook", "window-class",           "create-window",
-    "session-notification", "beep-read",  "hook-thread-allocation", "hang-at-cursor-clip"};
+    "keyboard-hook",          "mouse-hook",           "window-class",
+    "create-window",          "session-notification", "beep-read",
+    "hook-thread-allocation", "hang-at-cursor-clip",  "journal-write"};
 
 struct DeskState {
   std::vector<Scheme> schemes;

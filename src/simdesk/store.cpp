@@ -4,12 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "simdesk/own_files.h"
 #include "simdesk/paths.h"
 #include "simdesk/unique_fd.h"
 
@@ -20,16 +21,35 @@ std::string errno_text(const std::string& what, const std::filesystem::path& pat
   return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
+// Whether fd is still the file at path: flock holds a file, and its name may have been taken
+// away from it meanwhile.
+bool still_at(int fd, const std::filesystem::path& path) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // Holds an exclusive flock on the directory's lock file for its lifetime.
 class StateLock {
  public:
   explicit StateLock(const std::filesystem::path& dir) {
     ensure_desk_dir(dir);
-    std::filesystem::path path = dir / kLockFile;
-    fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!fd_) throw StoreError(errno_text("cannot open", path));
-    while (::flock(fd_.get(), LOCK_EX) != 0) {
-      if (errno != EINTR) throw StoreError(errno_text("cannot lock", path));
+    const std::filesystem::path path = dir / kLockFile;
+    for (;;) {
+      OwnFile file = open_own_file(path, O_RDWR | O_CREAT);
+      if (file.not_regular) throw StoreError(path.string() + " is not a regular file");
+      if (!file.fd) {
+        errno = file.error;
+        throw StoreError(errno_text("cannot open", path));
+      }
+      while (::flock(file.fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw StoreError(errno_text("cannot lock", path));
+      }
+      if (still_at(file.fd.get(), path)) {
+        fd_ = std::move(file.fd);
+        return;
+      }
     }
   }
 
@@ -37,45 +57,26 @@ class StateLock {
   UniqueFd fd_;  // closing it releases the lock
 };
 
-void write_all(int fd, const std::string& text, const std::filesystem::path& path) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw StoreError(errno_text("cannot write", path));
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 void replace_file(const std::filesystem::path& dir, const DeskState& state) {
-  std::filesystem::path target = dir / kStateFile;
-  std::filesystem::path temp =
-      dir / (std::string(kStateFile) + ".tmp." + std::to_string(::getpid()) + "." +
-             std::to_string(::gettid()));
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) throw StoreError(errno_text("cannot create", temp));
-  write_all(fd.get(), nlohmann::json(state).dump(2) + "\n", temp);
-  fd.reset();
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string message = errno_text("cannot replace", target);
-    ::unlink(temp.c_str());
-    throw StoreError(message);
-  }
+  if (const std::optional<std::string> error =
+          replace_own_file(dir / kStateFile, nlohmann::json(state).dump(2) + "\n", false))
+    throw StoreError(*error);
 }
 
 }  // namespace
 
 DeskState load_state(const std::filesystem::path& dir) {
-  std::filesystem::path path = dir / kStateFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (!std::filesystem::exists(path)) return default_state();
-    throw StoreError("cannot read " + path.string());
+  const std::filesystem::path path = dir / kStateFile;
+  const OwnFile file = open_own_file(path, O_RDONLY);
+  if (file.not_regular) throw StoreError(path.string() + " is not a regular file");
+  if (!file.fd) {
+    if (file.error == ENOENT) return default_state();
+    throw StoreError("cannot read " + path.string() + ": " + error_text(file.error));
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::optional<std::string> text = read_whole(file.fd.get());
+  if (!text) throw StoreError(errno_text("cannot read", path));
   try {
-    return nlohmann::json::parse(text.str()).get<DeskState>();
+    return nlohmann::json::parse(*text).get<DeskState>();
   } catch (const nlohmann::json::exception& e) {
     throw StoreError(path.string() + " is not a stand-in desktop state: " + e.what());
   }

@@ -36,7 +36,8 @@ State
                                     hook-thread-allocation: an allocation fails when the agent's
                                     hook thread dispatches a message (a session change); or
                                     hang-at-cursor-clip: the next agent's cursor clip never
-                                    returns (it hangs before "ready"; the next one goes through)
+                                    returns (it hangs before "ready"; the next one goes through);
+                                    or journal-write: every settings journal write fails
   set hotkey-taken <vk>             another program holds hot keys on that key
 
 Input (reaches the agent's hooks while one is installed; otherwise goes straight through)

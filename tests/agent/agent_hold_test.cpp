@@ -1,16 +1,26 @@
 // Two sparvel-hook processes on one stand-in desktop: the settings journal has one owner at a
 // time, so whatever the order of their starts, stops and deaths, every setting comes back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desk_views.h"
+
+extern char** environ;
 
 namespace {
 
@@ -180,6 +190,168 @@ TEST(TwoAgents, ASecondAgentGivesUpOnAHoldKeptTooLongWithNothingChanged) {
   expect_clean_stop(holder, kStop);
   expect_all_back(desk, before);
 }
+
+// The lock file removed while a lock holds it: a second agent still cannot take the live lock's
+// journal for a dead one's.
+TEST(TwoAgents, ALockFileRemovedDuringALockLetsNoSecondAgentTakeTheHold) {
+  SimDesk desk;
+  const json before = journalled(desk.show());
+  Agent holder(desk);
+  holder.expect_ready();
+  const json locked = guarded(desk.show());
+  fs::remove(fs::path(desk.dir()) / "settings-journal.lock");
+  Agent second(desk);
+  second.write(kStop);
+  // With the holder's record gone it cannot tell who holds it, but it is refused all the same.
+  expect_refused(second, "after 7 s; the lock is refused before anything is changed");
+  EXPECT_EQ(guarded(desk.show()), locked);
+  EXPECT_EQ(desk.tool({"key", "65", "down"}), "swallowed\n");
+  expect_clean_stop(holder, kStop);
+  expect_all_back(desk, before);
+}
+
+// An agent started by a small parent process of its own, as sparvel starts one, with its standard
+// input and output piped to this test. The parent only waits, until it is killed.
+class ParentedAgent {
+ public:
+  explicit ParentedAgent(const SimDesk& desk) : error_path_(desk.dir() + "/parented-stderr") {
+    std::vector<std::string> env_text;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!std::string(*entry).starts_with("SPARVEL_")) env_text.push_back(*entry);
+    env_text.push_back("SPARVEL_SIMDESK=" + desk.dir());
+    std::vector<char*> env;
+    for (std::string& text : env_text) env.push_back(text.data());
+    env.push_back(nullptr);
+    std::string program = SPARVEL_HOOK_PATH;
+    char* argv[] = {program.data(), nullptr};
+    int in[2], out[2], ids[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC) | ::pipe2(out, O_CLOEXEC) | ::pipe2(ids, O_CLOEXEC), 0);
+    const int error = ::open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    parent_ = ::fork();
+    if (parent_ == 0) {
+      const pid_t agent = ::fork();
+      if (agent == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(error, 2);
+        ::execve(argv[0], argv, env.data());
+        ::_exit(127);
+      }
+      [[maybe_unused]] const ssize_t sent = ::write(ids[1], &agent, sizeof agent);
+      for (;;) ::pause();
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(ids[1]);
+    ::close(error);
+    input_ = in[1];
+    output_ = out[0];
+    EXPECT_EQ(::read(ids[0], &agent_, sizeof agent_), static_cast<ssize_t>(sizeof agent_));
+    ::close(ids[0]);
+  }
+  ~ParentedAgent() {
+    if (agent_ > 0 && !gone(agent_)) ::kill(agent_, SIGKILL);
+    kill_parent();
+    ::close(input_);
+    ::close(output_);
+  }
+  ParentedAgent(const ParentedAgent&) = delete;
+  ParentedAgent& operator=(const ParentedAgent&) = delete;
+
+  pid_t agent() const { return agent_; }
+
+  void kill_parent() {
+    if (parent_ <= 0) return;
+    ::kill(parent_, SIGKILL);
+    while (::waitpid(parent_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    parent_ = -1;
+  }
+
+  void write(const std::string& text) {
+    EXPECT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The next line of its output; nothing at its end or after the harness's patience.
+  std::optional<std::string> read_line() {
+    std::string line;
+    for (char c = 0; c != '\n';) {
+      pollfd ready{output_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(kPatience.count() * 1000)) <= 0) return std::nullopt;
+      if (::read(output_, &c, 1) != 1) return std::nullopt;
+      if (c != '\n') line += c;
+    }
+    return line;
+  }
+
+  // No such process any more, or one that has ended and waits for its parent to collect it.
+  static bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end == std::string::npos || text.substr(end + 2, 1) == "Z";
+  }
+
+ private:
+  std::string error_path_;
+  pid_t parent_ = -1;
+  pid_t agent_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+// An agent held still during its lock (SIGSTOP), so that it never ends by itself, and then its
+// parent killed or not: an orphan is ended by the next start, which puts back and locks; an agent
+// whose parent is still there is another window's, and is left alone.
+struct StillCase {
+  const char* name;
+  bool parent_killed;
+};
+
+void PrintTo(const StillCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class StoppedHolder : public testing::TestWithParam<StillCase> {};
+
+TEST_P(StoppedHolder, IsEndedByTheNextStartOnlyWhenItsParentIsGone) {
+  SimDesk desk;
+  const json before = journalled(desk.show());
+  ParentedAgent still(desk);
+  ASSERT_EQ(still.read_line(), kReady);
+  const json locked = guarded(desk.show());
+  ASSERT_EQ(::kill(still.agent(), SIGSTOP), 0);
+  if (GetParam().parent_killed) still.kill_parent();
+
+  Agent next(desk);
+  if (GetParam().parent_killed) {
+    next.expect_ready();
+    EXPECT_TRUE(ParentedAgent::gone(still.agent()));
+    next.write(kStop);
+    EXPECT_EQ(next.read_to_end(), Lines{kBye});
+    EXPECT_EQ(next.wait_exit(), 0);
+    EXPECT_EQ(next.error_output(),
+              "sparvel-hook: agent " + std::to_string(still.agent()) +
+                  " holds the settings journal " + desk.dir() +
+                  "/settings-journal.json and the program that started it is gone; it was ended, "
+                  "and its journal is put back\n");
+    expect_all_back(desk, before);
+    return;
+  }
+  next.write(kStop);
+  expect_refused(next, "sparvel-hook: another agent still holds the settings journal");
+  EXPECT_FALSE(ParentedAgent::gone(still.agent()));
+  EXPECT_EQ(guarded(desk.show()), locked);
+  ASSERT_EQ(::kill(still.agent(), SIGCONT), 0);
+  still.write(kStop);
+  EXPECT_EQ(still.read_line(), kBye);
+  expect_all_back(desk, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parents, StoppedHolder,
+                         testing::Values(StillCase{"parent_killed", true},
+                                         StillCase{"parent_alive", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A diagnostic agent changes nothing, so it neither waits for the hold nor takes it.
 TEST(TwoAgents, ADiagnosticAgentDoesNotWaitForTheHold) {

@@ -55,12 +55,12 @@ TEST(AgentJournal, ALockKeepsAJournalOfItsOriginalsAndItsStopRemovesIt) {
 
 TEST(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLockWithNothingChanged) {
   SimDesk desk;
-  const fs::path temporary = fs::path(desk.dir()) / "settings-journal.json.tmp";
-  fs::create_directory(temporary);
+  desk.tool({"set", "fail", "journal-write"});
   const json before = guarded(desk.show());
   Agent agent(desk);
   agent.write(kStop);
-  expect_refused(agent, "cannot create " + temporary.string() + ": Is a directory");
+  expect_refused(
+      agent, "cannot write " + journal_file(desk).string() + ": the stand-in refused the write");
   EXPECT_EQ(guarded(desk.show()), before);
   EXPECT_FALSE(fs::exists(journal_file(desk)));
 }

@@ -128,10 +128,10 @@ TEST(AgentProcess, StopUndoesRegistrationsThenRestoresInOrder) {
   Lines expected = {"unregister_session_notification", "destroy_window"};
   expected.insert(expected.end(), 16, "unregister_hotkey");
   for (const char* call :
-       {"clip_cursor_none", "show_cursor", "set_system_sounds_mute", "set_beep", "com_uninitialize",
-        "set_thread_execution_state", "power_write_ac", "power_write_dc", "power_write_ac",
-        "power_write_dc", "power_write_ac", "power_write_dc", "power_set_active_scheme",
-        "remove_settings_journal", "release_settings_journal_hold"})
+       {"clip_cursor_none", "show_cursor", "com_initialize", "set_system_sounds_mute",
+        "com_uninitialize", "set_beep", "set_thread_execution_state", "power_write_ac",
+        "power_write_dc", "power_write_ac", "power_write_dc", "power_write_ac", "power_write_dc",
+        "power_set_active_scheme", "remove_settings_journal", "release_settings_journal_hold"})
     expected.push_back(call);
   Lines calls = desk.lines_of({"calls", "--names"});
   // The desktop logs a call once it is done, so the hook thread's teardown may appear before the

@@ -309,7 +309,7 @@ void set_thread_execution_state(std::uint32_t flags) {
   record(line("set_thread_execution_state", Hex{flags}));
 }
 
-HoldTry try_take_settings_journal_hold() {
+HoldTry try_take_settings_journal_hold(std::string_view holder_record) {
   record("try_take_settings_journal_hold");
   std::lock_guard<std::mutex> hold(world().mutex);
   fake_os::Desk& desk = world().desk;
@@ -319,7 +319,47 @@ HoldTry try_take_settings_journal_hold() {
     return {HoldTry::Outcome::held_elsewhere, {}};
   }
   desk.hold_taken = true;
+  desk.hold_record = holder_record;
   return {HoldTry::Outcome::taken, {}};
+}
+
+std::optional<std::string> read_journal_holder() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.holder_record;
+}
+
+std::string settings_journal_hold_location() {
+  return "/fake/settings-journal.lock";
+}
+
+std::optional<ProcessMark> current_process_mark() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.self;
+}
+
+std::optional<ProcessMark> parent_process_mark() {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.parent;
+}
+
+std::optional<ProcessNow> look_up_process(std::uint32_t pid) {
+  std::lock_guard<std::mutex> hold(world().mutex);
+  const auto found = world().desk.processes.find(pid);
+  if (found == world().desk.processes.end()) return std::nullopt;
+  return found->second;
+}
+
+bool end_process(const ProcessMark& process) {
+  record(line("end_process", process.pid));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  fake_os::Desk& desk = world().desk;
+  const auto found = desk.processes.find(process.pid);
+  if (found == desk.processes.end() || found->second.started != process.started) return false;
+  desk.processes.erase(found);
+  desk.ended.push_back(process);
+  desk.hold_busy_tries = 0;
+  desk.holder_record.reset();
+  return true;
 }
 
 void release_settings_journal_hold() {
@@ -337,6 +377,7 @@ JournalFile read_settings_journal(std::size_t limit) {
   std::lock_guard<std::mutex> hold(world().mutex);
   fake_os::Desk& desk = world().desk;
   if (!desk.journal) return {};
+  if (desk.journal_not_regular) return {JournalFile::State::not_regular, {}};
   if (desk.journal_unreadable_reads > 0) {
     --desk.journal_unreadable_reads;
     return {JournalFile::State::unreadable, "Permission denied"};
@@ -374,10 +415,30 @@ std::optional<std::string> move_settings_journal_aside(std::string_view name) {
   record(line("move_settings_journal_aside", name));
   std::lock_guard<std::mutex> hold(world().mutex);
   fake_os::Desk& desk = world().desk;
-  if (!desk.journal || !desk.journals_aside.emplace(name, *desk.journal).second)
+  if (!desk.journal || desk.journal_immovable ||
+      !desk.journals_aside.emplace(name, *desk.journal).second)
     return std::nullopt;
   desk.journal.reset();
   return "/fake/" + std::string(name);
+}
+
+bool discard_settings_journal() {
+  record("discard_settings_journal");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  world().desk.journal.reset();
+  return true;
+}
+
+bool rename_set_aside_journal(std::string_view from, std::string_view to) {
+  record(line("rename_set_aside_journal", from, to));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  std::map<std::string, std::string>& aside = world().desk.journals_aside;
+  const auto found = aside.find(std::string(from));
+  if (found == aside.end() || aside.contains(std::string(to))) return false;
+  std::string text = std::move(found->second);
+  aside.erase(found);
+  aside.emplace(std::string(to), std::move(text));
+  return true;
 }
 
 void remove_set_aside_journal(std::string_view name) {

@@ -39,11 +39,20 @@ struct Desk {
   int hold_busy_tries = 0;
   bool hold_fails = false;
   bool hold_taken = false;
+  std::string hold_record;                   // what this agent recorded when it took the hold
+  std::optional<std::string> holder_record;  // what read_journal_holder finds
+  // The processes there are, by id; ending one removes it and frees the hold it kept.
+  std::map<std::uint32_t, os::ProcessNow> processes;
+  os::ProcessMark self{100, 1000};
+  std::optional<os::ProcessMark> parent = os::ProcessMark{50, 500};
+  std::vector<os::ProcessMark> ended;
   // The settings journal: its text, or none; reading it may fail (that many reads from now), and
   // so may writing it.
   std::optional<std::string> journal;
   int journal_unreadable_reads = 0;
-  std::optional<int> journal_writes_that_work;        // nothing: every write works
+  bool journal_not_regular = false;             // what is at the journal's name is no regular file
+  bool journal_immovable = false;               // it cannot be moved aside
+  std::optional<int> journal_writes_that_work;  // nothing: every write works
   std::map<std::string, std::string> journals_aside;  // by name: what was moved aside
   std::optional<os::Rect> foreground_monitor;  // none: no foreground window
   std::int32_t width = 1920;

@@ -120,45 +120,47 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
   const AgentRun run = run_with(false, fake_os::desk_with_power(), "{\"cmd\":\"stop\"}\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "{\"event\":\"ready\"}\n{\"event\":\"bye\"}\n");
-  const Calls expected = joined(
-      {{"try_take_settings_journal_hold",
-        "read_settings_journal",
-        "set_thread_execution_state 80000003",
-        "power_get_active_scheme",
-        "read_ac balanced/power",
-        "read_dc balanced/power",
-        "read_ac balanced/sleep",
-        "read_dc balanced/sleep",
-        "read_ac balanced/lid",
-        "read_dc balanced/lid",
-        "write_settings_journal",
-        "write_ac balanced/power buttons 0",
-        "write_dc balanced/power buttons 0",
-        "write_ac balanced/sleep buttons 0",
-        "write_dc balanced/sleep buttons 0",
-        "write_ac balanced/lid buttons 0",
-        "write_dc balanced/lid buttons 0",
-        "set_active_scheme balanced",
-        "com_initialize",
-        "default_audio_endpoint",
-        "get_system_sounds_mute speakers",
-        "write_settings_journal",
-        "set_system_sounds_mute speakers true",
-        "get_beep",
-        "write_settings_journal",
-        "set_beep false"},
-       kHookThreadSetUp,
-       hotkey_registrations(),
-       kWindowSetUp,
-       {"foreground_monitor", "clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-        "unregister_session_notification", "destroy_window"},
-       hotkey_removals(),
-       {"clip_cursor_none", "show_cursor true", "set_system_sounds_mute speakers false",
-        "set_beep true", "com_uninitialize", "set_thread_execution_state 80000000",
-        "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
-        "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
-        "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-        "set_active_scheme balanced", "remove_settings_journal", "release_settings_journal_hold"}});
+  const Calls expected =
+      joined({{"try_take_settings_journal_hold",
+               "read_settings_journal",
+               "power_get_active_scheme",
+               "read_ac balanced/power",
+               "read_dc balanced/power",
+               "read_ac balanced/sleep",
+               "read_dc balanced/sleep",
+               "read_ac balanced/lid",
+               "read_dc balanced/lid",
+               "write_settings_journal",
+               "write_ac balanced/power buttons 0",
+               "write_dc balanced/power buttons 0",
+               "write_ac balanced/sleep buttons 0",
+               "write_dc balanced/sleep buttons 0",
+               "write_ac balanced/lid buttons 0",
+               "write_dc balanced/lid buttons 0",
+               "set_active_scheme balanced",
+               "set_thread_execution_state 80000003",
+               "get_beep",
+               "write_settings_journal",
+               "set_beep false",
+               "com_initialize",
+               "default_audio_endpoint",
+               "get_system_sounds_mute speakers",
+               "write_settings_journal",
+               "set_system_sounds_mute speakers true",
+               "com_uninitialize"},
+              kHookThreadSetUp,
+              hotkey_registrations(),
+              kWindowSetUp,
+              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
+               "unregister_session_notification", "destroy_window"},
+              hotkey_removals(),
+              {"clip_cursor_none", "show_cursor true", "com_initialize",
+               "set_system_sounds_mute speakers false", "com_uninitialize", "set_beep true",
+               "set_thread_execution_state 80000000", "write_ac balanced/power buttons 3",
+               "write_dc balanced/power buttons 1", "write_ac balanced/sleep buttons 1",
+               "write_dc balanced/sleep buttons 1", "write_ac balanced/lid buttons 1",
+               "write_dc balanced/lid buttons 2", "set_active_scheme balanced",
+               "remove_settings_journal", "release_settings_journal_hold"}});
   EXPECT_EQ(run.desk.calls, expected);
   EXPECT_EQ(run.desk.journal, std::nullopt);
   EXPECT_FALSE(agent::ACTIVE.load());
@@ -261,9 +263,11 @@ TEST_P(HookFailure, EndsFatallyBeforeReadyWithEverySettingPutBack) {
   expect_settings_as_before(after);
   // The hook thread registers nothing after the hook that failed, and the restore follows it.
   const Calls& calls = after.calls;
-  const auto changed = std::find(calls.begin(), calls.end(), "set_beep false");
+  const auto changed =
+      std::find(calls.begin(), calls.end(), "set_system_sounds_mute speakers true");
   ASSERT_NE(changed, calls.end());
-  const Calls expected = joined({GetParam().hook_thread_calls, {"com_initialize"}});
+  const Calls expected =
+      joined({{"com_uninitialize"}, GetParam().hook_thread_calls, {"com_initialize"}});
   const auto end = changed + 1 +
                    std::min<std::ptrdiff_t>(calls.end() - changed - 1,
                                             static_cast<std::ptrdiff_t>(expected.size()));
@@ -320,8 +324,8 @@ TEST_P(JournalWriteFailure, RefusesTheLockBeforeTheChangeItWasToKeep) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, JournalWriteFailure,
     testing::Values(JournalWriteCase{"power", 0, "write_ac balanced/power buttons 0"},
-                    JournalWriteCase{"mute", 1, "set_system_sounds_mute speakers true"},
-                    JournalWriteCase{"beep", 2, "set_beep false"}),
+                    JournalWriteCase{"beep", 1, "set_beep false"},
+                    JournalWriteCase{"mute", 2, "set_system_sounds_mute speakers true"}),
     [](const testing::TestParamInfo<JournalWriteCase>& info) {
       return std::string(info.param.name);
     });

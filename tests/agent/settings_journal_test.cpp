@@ -226,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                      expect_nothing_back, "it is not a settings journal"},
         RecoveryCase{"journal_larger_than_the_bound",
                      [](fake_os::Desk& d) { d.journal = padded_journal(agent::kJournalLimit + 1); },
-                     expect_nothing_back, "it is larger than 65536 bytes"}),
+                     expect_nothing_back, "it is larger than 65536 bytes"},
+        RecoveryCase{"journal_that_is_no_regular_file",
+                     [](fake_os::Desk& d) { d.journal_not_regular = true; }, expect_nothing_back,
+                     "not a regular file"}),
     [](const testing::TestParamInfo<RecoveryCase>& info) { return std::string(info.param.name); });
 
 TEST(Recovery, AJournalThatStaysUnreadableRefusesTheStartAndIsKept) {
@@ -275,6 +278,43 @@ TEST(Recovery, AJournalSetAsideTakesTheNextNumberAndOnlyTheLastFewAreKept) {
   EXPECT_EQ(fake_os::snapshot().journals_aside.at("settings-journal.unusable.7.json"), "not json");
 }
 
+// A name at the highest number (no count of the agent's reaches it, so someone placed it there):
+// the journals set aside are numbered again in their order, and the new one follows them.
+TEST(Recovery, ASetAsideNameAtTheHighestNumberLeavesTheNumberingWorking) {
+  fake_os::Desk desk = left_by_a_killed_agent();
+  desk.journal = "not json";
+  desk.journals_aside = {{agent::aside_name(3), "third"}, {agent::aside_name(4294967295), "top"}};
+  fake_os::reset(desk);
+  testing::internal::CaptureStderr();
+  agent::recover_settings_journal();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "moved aside to /fake/settings-journal.unusable.3.json"),
+            std::string::npos);
+  EXPECT_EQ(fake_os::snapshot().journals_aside,
+            (std::map<std::string, std::string>{{agent::aside_name(1), "third"},
+                                                {agent::aside_name(2), "top"},
+                                                {agent::aside_name(3), "not json"}}));
+}
+
+// One that cannot be moved aside, after its tries, is removed so that the next start gets past it.
+TEST(Recovery, AJournalThatCannotBeMovedAsideIsRemoved) {
+  fake_os::Desk desk = left_by_a_killed_agent();
+  desk.journal = "not json";
+  desk.journal_immovable = true;
+  fake_os::reset(desk);
+  testing::internal::CaptureStderr();
+  agent::recover_settings_journal();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "(it is not a settings journal); it could not be moved aside and was removed"),
+            std::string::npos);
+  const fake_os::Desk after = fake_os::snapshot();
+  EXPECT_EQ(after.journal, std::nullopt);
+  EXPECT_EQ(std::count(after.calls.begin(), after.calls.end(),
+                       "move_settings_journal_aside settings-journal.unusable.1.json"),
+            1 + agent::kJournalReadRetries);
+  EXPECT_EQ(after.calls.back(), "discard_settings_journal");
+}
+
 TEST(Recovery, WithoutAJournalNothingIsReadOrChanged) {
   fake_os::reset(fake_os::desk_with_power());
   agent::recover_settings_journal();
@@ -286,21 +326,18 @@ class Journalling : public testing::Test {
   Journalling() { clear(); }
   ~Journalling() override { clear(); }
   static void clear() {
-    *agent::SAVED_POWER.lock() = std::nullopt;
-    *agent::SAVED_BEEP.lock() = std::nullopt;
-    *agent::SAVED_MUTE.lock() = std::nullopt;
-    agent::remove_journal();
+    fake_os::reset();
+    agent::restore_changed_settings();
   }
 };
 
 TEST_F(Journalling, EachChangeIsJournalledWithEverythingSavedBeforeItIsMade) {
   fake_os::reset(fake_os::desk_with_power());
-  agent::disable_power_actions();
+  agent::change_setting(agent::Setting::power);
   EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal),
             (SettingsJournal{kFull.power, std::nullopt, std::nullopt}));
-  os::com_initialize();
-  agent::mute_system_sounds();
-  agent::disable_system_beep();
+  agent::change_setting(agent::Setting::mute);
+  agent::change_setting(agent::Setting::beep);
   EXPECT_EQ(agent::parse_journal(*fake_os::snapshot().journal), kFull);
   const Calls calls = fake_os::snapshot().calls;
   const auto before = [&](const char* first, const char* second) {

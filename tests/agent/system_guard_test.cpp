@@ -13,17 +13,28 @@
 
 namespace {
 
+using agent::Setting;
 using Calls = std::vector<std::string>;
+
+template <Setting setting>
+void change() {
+  agent::change_setting(setting);
+}
+
+template <Setting setting>
+void restore() {
+  agent::restore_setting(setting);
+}
 
 class Guard : public testing::Test {
  protected:
   Guard() { clear_saved(); }
   ~Guard() override { clear_saved(); }
 
+  // Puts back whatever an earlier test left changed, on a desk of its own.
   static void clear_saved() {
-    *agent::SAVED_POWER.lock() = std::nullopt;
-    *agent::SAVED_BEEP.lock() = std::nullopt;
-    *agent::SAVED_MUTE.lock() = std::nullopt;
+    fake_os::reset();
+    agent::restore_changed_settings();
   }
 
   // Starts with the given desk and forgets the calls of the set-up step.
@@ -44,35 +55,35 @@ class Guard : public testing::Test {
 };
 
 TEST_F(Guard, PowerActionsAreZeroedDuringTheLockAndWrittenBackAfter) {
-  start(fake_os::desk_with_power(), agent::disable_power_actions);
+  start(fake_os::desk_with_power(), change<Setting::power>);
   for (const char* key : {"balanced/power", "balanced/sleep", "balanced/lid"})
     EXPECT_EQ(cell(key), (fake_os::PowerCell{0, 0})) << key;
   EXPECT_EQ(fake_os::snapshot().calls.back(), "set_active_scheme balanced");
 
-  EXPECT_EQ(calls_of(agent::restore_power_actions),
+  EXPECT_EQ(calls_of(restore<Setting::power>),
             (Calls{"write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
                    "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
                    "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
                    "set_active_scheme balanced"}));
-  EXPECT_EQ(calls_of(agent::restore_power_actions), Calls{});  // put back once only
+  EXPECT_EQ(calls_of(restore<Setting::power>), Calls{});  // put back once only
 }
 
 TEST_F(Guard, NoActiveSchemeTouchesNoPowerSetting) {
   fake_os::Desk desk = fake_os::desk_with_power();
   desk.active_scheme = std::nullopt;
-  start(desk, agent::disable_power_actions);
+  start(desk, change<Setting::power>);
   EXPECT_EQ(fake_os::snapshot().calls, Calls{"power_get_active_scheme"});
-  EXPECT_FALSE(agent::SAVED_POWER.lock()->has_value());
-  EXPECT_EQ(calls_of(agent::restore_power_actions), Calls{});
+  EXPECT_FALSE(agent::saved_settings().power.has_value());
+  EXPECT_EQ(calls_of(restore<Setting::power>), Calls{});
 }
 
 TEST_F(Guard, UnreadableSettingIsLeftAloneAndTheOthersRestored) {
   fake_os::Desk desk = fake_os::desk_with_power();
   desk.power["balanced/lid"].dc = std::nullopt;
-  start(desk, agent::disable_power_actions);
+  start(desk, change<Setting::power>);
   EXPECT_EQ(cell("balanced/lid").ac, 1u);
   EXPECT_EQ(cell("balanced/power"), (fake_os::PowerCell{0, 0}));
-  EXPECT_EQ(calls_of(agent::restore_power_actions),
+  EXPECT_EQ(calls_of(restore<Setting::power>),
             (Calls{"write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
                    "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
                    "set_active_scheme balanced"}));
@@ -81,16 +92,16 @@ TEST_F(Guard, UnreadableSettingIsLeftAloneAndTheOthersRestored) {
 TEST_F(Guard, SettingOutsideTheDefinedActionsIsLeftAloneLikeOneNotRead) {
   fake_os::Desk desk = fake_os::desk_with_power();
   desk.power["balanced/sleep"].ac = 5;
-  start(desk, agent::disable_power_actions);
+  start(desk, change<Setting::power>);
   EXPECT_EQ(cell("balanced/sleep"), (fake_os::PowerCell{5, 1}));
   EXPECT_EQ(cell("balanced/lid"), (fake_os::PowerCell{0, 0}));
-  EXPECT_EQ(agent::SAVED_POWER.lock()->value().sleep_button, std::nullopt);
+  EXPECT_EQ(agent::saved_settings().power->sleep_button, std::nullopt);
 }
 
 TEST_F(Guard, SchemeSwitchedDuringTheLockIsSwitchedBack) {
-  start(fake_os::desk_with_power(), agent::disable_power_actions);
+  start(fake_os::desk_with_power(), change<Setting::power>);
   os::power_set_active_scheme(fake_os::kSaver);
-  agent::restore_power_actions();
+  restore<Setting::power>();
   const fake_os::Desk after = fake_os::snapshot();
   EXPECT_EQ(after.active_scheme, fake_os::kBalanced);
   EXPECT_EQ(after.power.at("balanced/power"), (fake_os::PowerCell{3, 1}));
@@ -115,16 +126,16 @@ class Mute : public Guard, public testing::WithParamInterface<MuteCase> {};
 
 TEST_P(Mute, PutsBackTheSavedMuteStateOnItsOwnEndpoint) {
   const MuteCase& c = GetParam();
-  start(c.before, agent::mute_system_sounds);
+  start(c.before, change<Setting::mute>);
   if (!c.before.system_sounds.empty()) {
     EXPECT_TRUE(fake_os::snapshot().system_sounds.at("speakers"));
   }
   fake_os::Desk during = fake_os::snapshot();
   if (c.during) c.during(during);
   fake_os::reset(during);
-  EXPECT_EQ(calls_of(agent::restore_system_sounds), c.restore_calls);
+  EXPECT_EQ(calls_of(restore<Setting::mute>), c.restore_calls);
   EXPECT_EQ(fake_os::snapshot().system_sounds, c.after);
-  EXPECT_EQ(calls_of(agent::restore_system_sounds), Calls{});
+  EXPECT_EQ(calls_of(restore<Setting::mute>), Calls{});
 }
 
 fake_os::Desk muted_desk() {
@@ -146,23 +157,26 @@ void speakers_unplugged(fake_os::Desk& desk) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mute,
     testing::Values(
-        MuteCase{
-            "unmuted", {}, {}, {"set_system_sounds_mute speakers false"}, {{"speakers", false}}},
+        MuteCase{"unmuted",
+                 {},
+                 {},
+                 {"com_initialize", "set_system_sounds_mute speakers false", "com_uninitialize"},
+                 {{"speakers", false}}},
         MuteCase{"already_muted",
                  muted_desk(),
                  {},
-                 {"set_system_sounds_mute speakers true"},
+                 {"com_initialize", "set_system_sounds_mute speakers true", "com_uninitialize"},
                  {{"speakers", true}}},
         MuteCase{"no_audio", fake_os::desk_without_audio(), {}, {}, {}},
         MuteCase{"default_changed_during_the_lock",
                  {},
                  headset_becomes_the_default,
-                 {"set_system_sounds_mute speakers false"},
+                 {"com_initialize", "set_system_sounds_mute speakers false", "com_uninitialize"},
                  {{"speakers", false}, {"headset", true}}},
         MuteCase{"saved_endpoint_gone",
                  {},
                  speakers_unplugged,
-                 {"set_system_sounds_mute speakers false"},
+                 {"com_initialize", "set_system_sounds_mute speakers false", "com_uninitialize"},
                  {{"headset", true}}}),
     [](const testing::TestParamInfo<MuteCase>& info) { return std::string(info.param.name); });
 
@@ -170,12 +184,11 @@ TEST_F(Guard, BeepIsTurnedOffAndPutBackAsItWas) {
   for (bool before : {true, false}) {
     fake_os::Desk desk;
     desk.beep = before;
-    start(desk, agent::disable_system_beep);
+    start(desk, change<Setting::beep>);
     EXPECT_FALSE(fake_os::snapshot().beep);
-    EXPECT_EQ(*agent::SAVED_BEEP.lock(), before);
-    EXPECT_EQ(calls_of(agent::restore_system_beep),
-              Calls{before ? "set_beep true" : "set_beep false"});
-    EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
+    EXPECT_EQ(agent::saved_settings().beep, before);
+    EXPECT_EQ(calls_of(restore<Setting::beep>), Calls{before ? "set_beep true" : "set_beep false"});
+    EXPECT_EQ(calls_of(restore<Setting::beep>), Calls{});
   }
 }
 
@@ -184,11 +197,11 @@ TEST_F(Guard, BeepThatCannotBeReadIsLeftAsItIsAndNotSaved) {
     fake_os::Desk desk;
     desk.beep = before;
     desk.beep_read_fails = true;
-    start(desk, agent::disable_system_beep);
+    start(desk, change<Setting::beep>);
     EXPECT_EQ(fake_os::snapshot().calls, Calls{"get_beep"});
     EXPECT_EQ(fake_os::snapshot().beep, before);
-    EXPECT_EQ(*agent::SAVED_BEEP.lock(), std::nullopt);
-    EXPECT_EQ(calls_of(agent::restore_system_beep), Calls{});
+    EXPECT_EQ(agent::saved_settings().beep, std::nullopt);
+    EXPECT_EQ(calls_of(restore<Setting::beep>), Calls{});
   }
 }
 
@@ -212,10 +225,10 @@ TEST_P(Cursor, ClipsToTheCentrePixelOfTheForegroundMonitorAndHides) {
   desk.width = GetParam().width;
   desk.height = GetParam().height;
   desk.foreground_monitor = GetParam().foreground;
-  start(desk, agent::confine_cursor);
+  start(desk, change<Setting::cursor>);
   EXPECT_EQ(fake_os::snapshot().calls,
             (Calls{"foreground_monitor", GetParam().clip, "show_cursor false"}));
-  EXPECT_EQ(calls_of(agent::release_cursor), (Calls{"clip_cursor_none", "show_cursor true"}));
+  EXPECT_EQ(calls_of(restore<Setting::cursor>), (Calls{"clip_cursor_none", "show_cursor true"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,24 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Guard, ExecutionStateAsksForAndReleasesWakefulness) {
-  start({}, agent::keep_system_awake);
+  start({}, change<Setting::awake>);
   EXPECT_EQ(fake_os::snapshot().calls, Calls{"set_thread_execution_state 80000003"});
-  EXPECT_EQ(calls_of(agent::allow_system_sleep), Calls{"set_thread_execution_state 80000000"});
+  EXPECT_EQ(calls_of(restore<Setting::awake>), Calls{"set_thread_execution_state 80000000"});
 }
 
 TEST_F(Guard, RestoreAfterFatalPutsBackOnlyWhatWasChanged) {
   fake_os::reset(fake_os::desk_with_power());
-  agent::keep_system_awake();
-  agent::disable_power_actions();
-  agent::mute_system_sounds();
-  agent::confine_cursor();
+  change<Setting::awake>();
+  change<Setting::power>();
+  change<Setting::mute>();
+  change<Setting::cursor>();
   EXPECT_EQ(calls_of(agent::restore_changed_settings),
             (Calls{"clip_cursor_none", "show_cursor true", "com_initialize",
-                   "set_system_sounds_mute speakers false", "set_thread_execution_state 80000000",
-                   "write_ac balanced/power buttons 3", "write_dc balanced/power buttons 1",
-                   "write_ac balanced/sleep buttons 1", "write_dc balanced/sleep buttons 1",
-                   "write_ac balanced/lid buttons 1", "write_dc balanced/lid buttons 2",
-                   "set_active_scheme balanced", "remove_settings_journal"}));
+                   "set_system_sounds_mute speakers false", "com_uninitialize",
+                   "set_thread_execution_state 80000000", "write_ac balanced/power buttons 3",
+                   "write_dc balanced/power buttons 1", "write_ac balanced/sleep buttons 1",
+                   "write_dc balanced/sleep buttons 1", "write_ac balanced/lid buttons 1",
+                   "write_dc balanced/lid buttons 2", "set_active_scheme balanced",
+                   "remove_settings_journal"}));
   EXPECT_EQ(calls_of(agent::restore_changed_settings), Calls{});
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "agent_process.h"
 
@@ -34,6 +35,19 @@ std::wstring known_local_app_data() {
 std::string read_text(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in dir that match pattern.
+std::vector<std::wstring> names_in(const std::wstring& dir, const std::wstring& pattern) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((dir + L"\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 bool exists(const std::wstring& path) {
@@ -169,7 +183,7 @@ TEST_F(AgentJournal, ALockKeepsItsJournalInLocalAppDataUntilItsStop) {
   EXPECT_EQ(text.rfind("{\"beep\":", 0), 0u) << text;
   stop(agent);
   EXPECT_FALSE(exists(journal_));
-  EXPECT_FALSE(exists(folder_ + L"\\settings-journal.json.tmp"));
+  EXPECT_EQ(names_in(folder_, L"settings-journal.json.tmp*"), std::vector<std::wstring>{});
 }
 
 TEST_F(AgentJournal, AKilledAgentsJournalIsTakenUpByTheNextAgent) {
@@ -200,15 +214,66 @@ TEST_F(AgentJournal, AJournalWithPowerSettingsIsTakenUpWhereNoSchemeCanBeHad) {
   EXPECT_FALSE(exists(journal_));
 }
 
-// The beep's journal is the first one written here; it cannot be, so the agent ends before it
-// changes the beep, and says nothing on its output.
-TEST_F(AgentJournal, AJournalThatCannotBeWrittenRefusesTheLock) {
-  CreateDirectoryW(folder_.c_str(), nullptr);
-  const std::wstring temporary = folder_ + L"\\settings-journal.json.tmp";
-  ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
-  expect_refused_start();
+// Another program has the journal open without delete sharing, so it can be read but neither
+// removed nor replaced: the put-back's removal and then the beep's journal are tried again and
+// fail, so the agent ends before it changes the beep, and says nothing on its output. Once the
+// file is free the next agent takes it up.
+TEST_F(AgentJournal, AJournalThatCannotBeReplacedRefusesTheLockUntilItCanBe) {
+  {
+    AgentProcess first;
+    ASSERT_TRUE(ready(first));
+    first.kill();
+  }
+  const std::string text = read_text(journal_);
+  {
+    const Handle held(CreateFileW(journal_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    expect_refused_start();
+  }
+  EXPECT_EQ(read_text(journal_), text);
+  EXPECT_EQ(names_in(folder_, L"settings-journal.json.tmp*"), std::vector<std::wstring>{});
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
   EXPECT_FALSE(exists(journal_));
-  RemoveDirectoryW(temporary.c_str());
+}
+
+// What may be at the journal's files' names that is no file of theirs: each start after it
+// locks and stops cleanly, a directory at the journal's name set aside (with what is in it), one
+// at the lock file's name removed.
+TEST_F(AgentJournal, ADirectoryAtTheJournalsOrTheLockFilesNameStopsNoLock) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  ASSERT_TRUE(CreateDirectoryW(journal_.c_str(), nullptr));
+  write_text(journal_ + L"\\inside", "kept");
+  const std::wstring lock_file = folder_ + L"\\settings-journal.lock";
+  ASSERT_TRUE(CreateDirectoryW(lock_file.c_str(), nullptr));
+  for (int start = 0; start < 2; ++start) {
+    AgentProcess agent;
+    ASSERT_TRUE(ready(agent));
+    stop(agent);
+    EXPECT_FALSE(exists(journal_));
+  }
+  EXPECT_EQ(read_text(aside_ + L"\\inside"), "kept");
+  DeleteFileW((aside_ + L"\\inside").c_str());
+  RemoveDirectoryW(aside_.c_str());
+}
+
+// Another program (a scanner, a backup tool) has the lock file open: a start is refused after
+// its wait, with nothing changed, and the next start once it is closed locks.
+TEST_F(AgentJournal, ALockFileAnotherProgramHasOpenRefusesTheStartUntilItIsClosed) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  const std::wstring lock_file = folder_ + L"\\settings-journal.lock";
+  {
+    const Handle held(CreateFileW(lock_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    expect_refused_start();
+    EXPECT_FALSE(exists(journal_));
+  }
+  AgentProcess next;
+  ASSERT_TRUE(ready(next));
+  stop(next);
 }
 
 // Another program holds the journal open without read sharing, as a virus scanner may hold a new

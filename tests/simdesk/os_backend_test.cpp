@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +98,16 @@ const std::filesystem::path& desk() {
   return dir.path();
 }
 
+// Temporary files left in the desktop's directory.
+std::vector<std::string> temporary_files() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(desk())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 class SimdeskOsBackend : public testing::Test {
  protected:
   void SetUp() override {
@@ -184,7 +196,7 @@ TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWho
   const os::JournalFile read = os::read_settings_journal(14);
   EXPECT_EQ(read.state, os::JournalFile::State::read);
   EXPECT_EQ(read.text, "{\"beep\":false}");
-  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
   const os::JournalFile too_large = os::read_settings_journal(13);
   EXPECT_EQ(too_large.state, os::JournalFile::State::too_large);
   EXPECT_EQ(too_large.text, "");
@@ -207,78 +219,101 @@ TEST_F(SimdeskOsBackend, SettingsJournalIsAFileInTheDesktopsDirectoryReplacedWho
   os::remove_settings_journal();
   EXPECT_FALSE(fs::exists(journal));
 
-  // A write that fails names the file that failed.
-  fs::create_directory(desk() / "settings-journal.json.tmp");
-  EXPECT_EQ(
-      os::write_settings_journal("{}"),
-      "cannot create " + (desk() / "settings-journal.json.tmp").string() + ": Is a directory");
-  fs::remove(desk() / "settings-journal.json.tmp");
+  // A write that fails names the file that failed and leaves no temporary file.
   fs::create_directory(journal);
-  EXPECT_EQ(os::write_settings_journal("{}"), "cannot rename " +
-                                                  (desk() / "settings-journal.json.tmp").string() +
-                                                  " to " + journal.string() + ": Is a directory");
-  EXPECT_FALSE(fs::exists(desk() / "settings-journal.json.tmp"));
-
-  // A journal that is there but cannot be read as a file.
-  const os::JournalFile unreadable = os::read_settings_journal(64);
-  EXPECT_EQ(unreadable.state, os::JournalFile::State::unreadable);
-  EXPECT_FALSE(unreadable.text.empty());
+  const std::optional<std::string> error = os::write_settings_journal("{}");
+  ASSERT_TRUE(error);
+  const std::string temporary = (desk() / "settings-journal.json.tmp.").string();
+  EXPECT_EQ(error->rfind("cannot rename " + temporary, 0), 0u) << *error;
+  EXPECT_TRUE(error->ends_with(" to " + journal.string() + ": Is a directory")) << *error;
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
   fs::remove(journal);
 }
 
-// The hold is flock on a lock file beside the journal: whoever else locks that file has it.
-TEST_F(SimdeskOsBackend, SettingsJournalHoldIsAnExclusiveFlockOnALockFileBesideTheJournal) {
+// Whatever is at the journal's name that is not a regular file is never opened for reading, and
+// discarding it removes it (a directory with what is in it), never what a link points at.
+TEST_F(SimdeskOsBackend, AJournalThatIsNoRegularFileIsNotReadAndCanBeDiscarded) {
+  const fs::path journal = desk() / "settings-journal.json";
+  simdesk_test::TempDir outside;
+  const fs::path target = outside.path() / "target";
+  std::ofstream(target) << "{\"beep\":false}";
+  const std::vector<std::pair<const char*, std::function<void()>>> plants = {
+      {"link", [&] { fs::create_symlink(target, journal); }},
+      {"link to a device", [&] { fs::create_symlink("/dev/zero", journal); }},
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }},
+      {"directory", [&] {
+         fs::create_directory(journal);
+         std::ofstream(journal / "inside") << "x";
+       }}};
+  for (const auto& [name, plant] : plants) {
+    SCOPED_TRACE(name);
+    plant();
+    EXPECT_EQ(os::read_settings_journal(64).state, os::JournalFile::State::not_regular);
+    EXPECT_TRUE(os::discard_settings_journal());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(journal)));
+  }
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{\"beep\":false}");
+}
+
+// The hold is flock on the journal's folder: whoever else locks the folder has it. The holder's
+// record is the lock file beside the journal while the hold lasts.
+TEST_F(SimdeskOsBackend, SettingsJournalHoldIsAnExclusiveFlockOnTheFolderWithItsRecord) {
   using Outcome = os::HoldTry::Outcome;
   const fs::path lock_file = desk() / "settings-journal.lock";
   const auto other_holder = [&] {
-    return simdesk::UniqueFd(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    return simdesk::UniqueFd(::open(desk().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   };
-  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
+  EXPECT_EQ(os::try_take_settings_journal_hold("first").outcome, Outcome::taken);
+  EXPECT_EQ(os::read_journal_holder(), "first");
   {
     simdesk::UniqueFd other = other_holder();
     EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
   }
   os::release_settings_journal_hold();
+  EXPECT_FALSE(fs::exists(lock_file));
+  EXPECT_EQ(os::read_journal_holder(), std::nullopt);
   simdesk::UniqueFd other = other_holder();
   ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::held_elsewhere);
+  const os::HoldTry held = os::try_take_settings_journal_hold("second");
+  EXPECT_EQ(held.outcome, Outcome::held_elsewhere);
   other.reset();
-  EXPECT_EQ(os::try_take_settings_journal_hold().outcome, Outcome::taken);
-  os::release_settings_journal_hold();
-  fs::remove(lock_file);
+  // A directory at the record's name is removed for the record.
   fs::create_directory(lock_file);
-  const os::HoldTry failed = os::try_take_settings_journal_hold();
-  EXPECT_EQ(failed.outcome, Outcome::failed);
-  EXPECT_EQ(failed.error.rfind("cannot open " + lock_file.string() + ": ", 0), 0u) << failed.error;
+  std::ofstream(lock_file / "inside") << "x";
+  const os::HoldTry taken = os::try_take_settings_journal_hold("third");
+  EXPECT_EQ(taken.outcome, Outcome::taken);
+  EXPECT_EQ(taken.error, "");
+  EXPECT_EQ(os::read_journal_holder(), "third");
+  os::release_settings_journal_hold();
 }
 
-TEST_F(SimdeskOsBackend, CursorBeepAndExecutionStateChangeTheDesktopAndLogTheirArguments) {
-  arrange([](DeskState& s) { s.screen_width = 1366; });
-  EXPECT_EQ(os::screen_width(), 1366);
-  EXPECT_EQ(os::screen_height(), 1080);
-  os::clip_cursor({683, 540, 684, 541});
-  os::show_cursor(false);
-  EXPECT_EQ(os::get_beep(), true);
-  os::set_beep(false);
-  os::set_thread_execution_state(0x80000003);
-  DeskState locked = state();
-  EXPECT_EQ(locked.clip, (simdesk::ClipRect{683, 540, 684, 541}));
-  EXPECT_EQ(locked.cursor_display_count, -1);
-  EXPECT_FALSE(locked.beep);
-  EXPECT_EQ(locked.execution_state, 0x80000003u);
-  os::clip_cursor_none();
-  os::show_cursor(true);
-  EXPECT_EQ(state().clip, std::nullopt);
-  EXPECT_EQ(state().cursor_display_count, 0);
-  std::vector<std::string> names;
-  for (const json& call : calls()) names.push_back(call["call"]);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"screen_width", "screen_height", "clip_cursor", "show_cursor",
-                                      "get_beep", "set_beep", "set_thread_execution_state",
-                                      "clip_cursor_none", "show_cursor"}));
-  EXPECT_EQ(calls()[2]["args"], json({683, 540, 684, 541}));
-  EXPECT_EQ(calls()[6]["args"], json({0x80000003u}));
-  EXPECT_EQ(calls()[6]["thread"], os::current_thread_id());
+// A process is known by its id and start time: a child that has ended is not found, and one is
+// ended only when both still match.
+TEST_F(SimdeskOsBackend, ProcessesAreKnownByIdAndStartTimeAndEndedOnlyWhenBothMatch) {
+  const std::optional<os::ProcessMark> self = os::current_process_mark();
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->pid, static_cast<std::uint32_t>(::getpid()));
+  const std::optional<os::ProcessNow> now = os::look_up_process(self->pid);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->started, self->started);
+  EXPECT_EQ(now->parent, static_cast<std::uint32_t>(::getppid()));
+  EXPECT_EQ(os::parent_process_mark()->pid, static_cast<std::uint32_t>(::getppid()));
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (;;) ::pause();
+  }
+  const std::optional<os::ProcessNow> child_now = os::look_up_process(child);
+  ASSERT_TRUE(child_now);
+  const os::ProcessMark mark{static_cast<std::uint32_t>(child), child_now->started};
+  EXPECT_FALSE(os::end_process({mark.pid, mark.started + 1}));
+  EXPECT_TRUE(os::look_up_process(child));
+  EXPECT_TRUE(os::end_process(mark));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(os::look_up_process(child), std::nullopt);
 }
 
 struct FaultCase {

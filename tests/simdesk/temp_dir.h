@@ -16,6 +16,8 @@ class TempDir {
     path_ = std::filesystem::temp_directory_path() /
             ("simdesk-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
+    // The user's own, as the desktop's folder must be.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   ~TempDir() {
     std::error_code ignored;
