@@ -38,7 +38,8 @@ HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
   register_media_hotkeys();
   const std::u16string class_name(kSessionWindowClass);
   os::register_session_window_class(class_name);
-  const os::WindowHandle window = os::create_message_window(class_name);
+  os::WindowHandle window = os::create_session_window(class_name);
+  if (window == nullptr) window = os::create_message_window(class_name);
   if (window != nullptr) os::register_session_notification(window);
   thread_ids.try_send(thread_id);
   run_message_loop();

@@ -14,7 +14,9 @@
 namespace os {
 
 // Windows message numbers and codes the agent's logic looks at.
+inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
 inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr std::uint32_t WM_KEYUP = 0x0101;
 inline constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
@@ -90,9 +92,13 @@ bool install_mouse_hook();
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk);  // window null
 void unregister_hotkey(int id);
 
-// RegisterClassExW with session_window_proc (session_watch.h), then CreateWindowExW with
-// HWND_MESSAGE; null when creation failed.
+// RegisterClassExW with session_window_proc (session_watch.h), then CreateWindowExW of a
+// top-level window that is never shown: message-only windows (HWND_MESSAGE) are not sent
+// WM_QUERYENDSESSION and WM_ENDSESSION. Null when creation failed.
 void register_session_window_class(const std::u16string& class_name);
+WindowHandle create_session_window(const std::u16string& class_name);
+// The same with HWND_MESSAGE, for where no top-level window can be had (Wine without a display
+// driver): session changes still reach it.
 WindowHandle create_message_window(const std::u16string& class_name);
 void register_session_notification(WindowHandle window);  // NOTIFY_FOR_THIS_SESSION
 void unregister_session_notification(WindowHandle window);

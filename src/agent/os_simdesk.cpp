@@ -160,6 +160,14 @@ void register_session_window_class(const std::u16string& class_name) {
            done);
 }
 
+WindowHandle create_session_window(const std::u16string& class_name) {
+  WindowHandle window =
+      fault("create-window") ? nullptr : desktop().create_window(class_name, true);
+  log_call("create_session_window", {std::string(class_name.begin(), class_name.end())},
+           handle_number(window));
+  return window;
+}
+
 WindowHandle create_message_window(const std::u16string& class_name) {
   WindowHandle window = fault("create-window") ? nullptr : desktop().create_window(class_name);
   log_call("create_message_window", {std::string(class_name.begin(), class_name.end())},
@@ -295,7 +303,8 @@ void set_beep(bool on) {
 }
 
 std::optional<Rect> foreground_monitor() {
-  const std::optional<simdesk::ClipRect> r = simdesk::foreground_monitor(simdesk::load_state(dir()));
+  const std::optional<simdesk::ClipRect> r =
+      simdesk::foreground_monitor(simdesk::load_state(dir()));
   log_call("foreground_monitor", json::array(),
            r ? json({r->left, r->top, r->right, r->bottom}) : json("failed"));
   if (!r) return std::nullopt;

@@ -96,6 +96,12 @@ void register_session_window_class(const std::u16string& class_name) {
   RegisterClassExW(&window_class);
 }
 
+WindowHandle create_session_window(const std::u16string& class_name) {
+  // No WS_VISIBLE and never shown; a tool window stays out of the task switcher all the same.
+  return CreateWindowExW(WS_EX_TOOLWINDOW, wide(class_name), nullptr, WS_POPUP, 0, 0, 0, 0, nullptr,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 WindowHandle create_message_window(const std::u16string& class_name) {
   return CreateWindowExW(0, wide(class_name), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                          GetModuleHandleW(nullptr), nullptr);

@@ -1,5 +1,5 @@
-// Process set-up, the system beep, screen metrics and monitors, the cursor, the execution state and injected
-// mouse input: one Win32 call each.
+// Process set-up, the system beep, screen metrics and monitors, the cursor, the execution state and
+// injected mouse input: one Win32 call each.
 #include "agent/os.h"  // first: it names constants that <windows.h> defines as macros
 
 #include <windows.h>

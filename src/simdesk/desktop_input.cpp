@@ -99,6 +99,7 @@ void Desktop::inject(InputEvent event) {
 
 Reply Desktop::handle_event(const InputEvent& event, const std::atomic<bool>& stopping) {
   if (event.device == Device::session) return route_session(event, stopping);
+  if (event.device == Device::session_end) return route_session_end(stopping);
   auto handled = std::make_shared<std::promise<Reply>>();
   std::future<Reply> done = handled->get_future();
   bool queued = false;
@@ -133,6 +134,33 @@ Reply Desktop::route_session(const InputEvent& event, const std::atomic<bool>& s
   return Reply{.outcome = Outcome::window, .windows = static_cast<int>(pending.size())};
 }
 
+int Desktop::send_to_top_level(std::uint32_t message, std::uint64_t wparam,
+                               const std::atomic<bool>& stopping) {
+  std::vector<std::future<void>> pending;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const auto& [handle, window] : windows_) {
+      auto queue = queues_.find(window.thread);
+      if (!window.top_level || queue == queues_.end()) continue;
+      auto handled = std::make_shared<std::promise<void>>();
+      pending.push_back(handled->get_future());
+      queue->second->push(PostedMessage{message, wparam, 0, handle, handled});
+    }
+  }
+  for (auto& future : pending) wait_ready(future, stopping);
+  return static_cast<int>(pending.size());
+}
+
+// As Windows ends a session: WM_QUERYENDSESSION to every top-level window, then, once all have
+// answered, WM_ENDSESSION with wParam TRUE. Their answers are not looked at: the end goes on.
+Reply Desktop::route_session_end(const std::atomic<bool>& stopping) {
+  const int windows = send_to_top_level(kWmQueryEndSession, 0, stopping);
+  if (windows == 0) return Reply{.outcome = Outcome::no_window};
+  log_delivered(dir_, "session end");
+  send_to_top_level(kWmEndSession, 1, stopping);
+  return Reply{.outcome = Outcome::window, .windows = windows};
+}
+
 nlohmann::json Desktop::status() {
   std::lock_guard<std::mutex> hold(mutex_);
   auto owner = [](const std::optional<Hook>& hook) {
@@ -146,7 +174,10 @@ nlohmann::json Desktop::status() {
   nlohmann::json windows = nlohmann::json::array();
   for (const auto& [handle, window] : windows_) {
     std::string name(window.class_name.begin(), window.class_name.end());
-    windows.push_back({{"class", name}, {"thread", window.thread}, {"notify", window.notify}});
+    windows.push_back({{"class", name},
+                       {"thread", window.thread},
+                       {"notify", window.notify},
+                       {"top_level", window.top_level}});
   }
   return {{"pid", ::getpid()},
           {"keyboard_hook", owner(keyboard_)},

@@ -84,7 +84,7 @@ struct DeskState {
   std::optional<std::string> default_endpoint;  // an endpoint name; none: no render device
   std::optional<ClipRect> clip;
   std::int32_t cursor_display_count = 0;  // ShowCursor's counter: shown while >= 0
-  std::int32_t screen_width = 1920;  // the primary monitor, at 0,0
+  std::int32_t screen_width = 1920;       // the primary monitor, at 0,0
   std::int32_t screen_height = 1080;
   std::vector<ClipRect> other_monitors;  // in virtual-screen coordinates, beside the primary
   // The monitor that shows the foreground window: 0 the primary, 1 the first other one, ...;

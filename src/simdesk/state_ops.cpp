@@ -99,7 +99,6 @@ std::optional<ClipRect> foreground_monitor(const DeskState& state) {
   return all[*state.foreground_monitor];
 }
 
-
 void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect) {
   if (!rect) {
     state.clip.reset();

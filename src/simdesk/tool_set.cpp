@@ -138,7 +138,8 @@ constexpr Setting kSettings[] = {
      [](DeskState& s, const Words& a) {
        const std::int32_t left = coordinate(a[0]);
        const std::int32_t top = coordinate(a[1]);
-       s.other_monitors.push_back(ClipRect{left, top, left + static_cast<std::int32_t>(number(a[2])),
+       s.other_monitors.push_back(ClipRect{left, top,
+                                           left + static_cast<std::int32_t>(number(a[2])),
                                            top + static_cast<std::int32_t>(number(a[3]))});
      }},
     {"foreground", 1,

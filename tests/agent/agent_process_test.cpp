@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -204,8 +205,8 @@ TEST_P(Monitors, CursorAndHeldPressAreAtTheCentreOfTheForegroundMonitor) {
   EXPECT_EQ(desk.tool({"mouse", "left", "down"}).rfind("swallowed", 0), 0u);
   desk.tool({"wait-delivered", "1", std::to_string(kPatience.count())});
   EXPECT_EQ(desk.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
-  EXPECT_EQ(desk.lines_of({"delivered"}),
-            (Lines{"mouse left down injected at " + GetParam().at, "mouse left up at " + GetParam().at}));
+  EXPECT_EQ(desk.lines_of({"delivered"}), (Lines{"mouse left down injected at " + GetParam().at,
+                                                 "mouse left up at " + GetParam().at}));
   expect_clean_stop(agent, kStop);
   EXPECT_EQ(desk.show()["cursor"]["clip"], nullptr);
 }
@@ -214,20 +215,28 @@ json clip_at(int x, int y) {
   return json{{"left", x}, {"top", y}, {"right", x + 1}, {"bottom", y + 1}};
 }
 
-const std::vector<std::string> kSecondMonitorRight = {"set", "monitor", "1920", "0", "1280", "1024"};
+const std::vector<std::string> kSecondMonitorRight = {"set", "monitor", "1920",
+                                                      "0",   "1280",    "1024"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Monitors,
-    testing::Values(
-        MonitorCase{"second_monitor", {kSecondMonitorRight, {"set", "foreground", "1"}},
-                    clip_at(2560, 512), "2560,512"},
-        MonitorCase{"second_monitor_left_of_primary",
-                    {{"set", "monitor", "-1280", "0", "1280", "1024"}, {"set", "foreground", "1"}},
-                    clip_at(-640, 512), "-640,512"},
-        MonitorCase{"primary", {kSecondMonitorRight, {"set", "foreground", "0"}}, clip_at(960, 540),
-                    "960,540"},
-        MonitorCase{"no_foreground_window", {kSecondMonitorRight, {"set", "foreground", "none"}},
-                    clip_at(960, 540), "960,540"}),
+    testing::Values(MonitorCase{"second_monitor",
+                                {kSecondMonitorRight, {"set", "foreground", "1"}},
+                                clip_at(2560, 512),
+                                "2560,512"},
+                    MonitorCase{"second_monitor_left_of_primary",
+                                {{"set", "monitor", "-1280", "0", "1280", "1024"},
+                                 {"set", "foreground", "1"}},
+                                clip_at(-640, 512),
+                                "-640,512"},
+                    MonitorCase{"primary",
+                                {kSecondMonitorRight, {"set", "foreground", "0"}},
+                                clip_at(960, 540),
+                                "960,540"},
+                    MonitorCase{"no_foreground_window",
+                                {kSecondMonitorRight, {"set", "foreground", "none"}},
+                                clip_at(960, 540),
+                                "960,540"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How long the hook thread may take to answer one event while nobody reads the agent's output.
@@ -341,14 +350,32 @@ TEST_F(HoldFilter, RightPressDuringALeftHoldChangesNothing) {
 // Another program's injected presses and releases reach no application during a lock, and a
 // foreign release does not cut short the user's own hold.
 TEST_F(HoldFilter, ForeignInjectedPressesAndReleasesReachNoApplication) {
-  const std::string verdicts = desk_.tool(
-      {"send"},
-      "mouse left down injected\nmouse left up injected\nmouse right down injected\n"
-      "mouse right up injected\nmouse left down\nmouse left up injected\n");
+  const std::string verdicts =
+      desk_.tool({"send"},
+                 "mouse left down injected\nmouse left up injected\nmouse right down injected\n"
+                 "mouse right up injected\nmouse left down\nmouse left up injected\n");
   EXPECT_EQ(verdicts, "swallowed\nswallowed\nswallowed\nswallowed\nswallowed\nswallowed\n");
   EXPECT_EQ(delivered_after_wait(1), Lines{"mouse left down injected"});
   EXPECT_EQ(desk_.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
   EXPECT_EQ(desk_.lines_of({"delivered"}), (Lines{"mouse left down injected", "mouse left up"}));
+}
+
+// A logoff or shutdown during a lock: the system ends the agent once its windows have answered,
+// without its stop, so every setting is back by then, and input passes.
+TEST(AgentProcess, SessionEndDuringALockPutsEverySettingBackBeforeTheAgentIsEnded) {
+  SimDesk desk;
+  const json before = guarded(desk.show());
+  Agent agent(desk);
+  agent.expect_ready();
+  wait_until_blocking(desk);
+  EXPECT_EQ(desk.tool({"session", "end"}), "window\n");
+  EXPECT_EQ(guarded(desk.show()), before);
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(desk.dir()) / "settings-journal.json"));
+  EXPECT_EQ(desk.tool({"key", "65", "down"}).rfind("passed", 0), 0u);
+  EXPECT_EQ(agent.read_line(), R"({"event":"session-lock"})");
+  agent.kill_now();
+  EXPECT_EQ(guarded(desk.show()), before);
 }
 
 }  // namespace

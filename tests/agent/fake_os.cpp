@@ -151,12 +151,17 @@ void register_session_window_class(const std::u16string& class_name) {
   record("register_class " + std::string(class_name.begin(), class_name.end()));
 }
 
-WindowHandle create_message_window(const std::u16string& class_name) {
+WindowHandle create_session_window(const std::u16string& class_name) {
   record("create_window " + std::string(class_name.begin(), class_name.end()));
   std::lock_guard<std::mutex> hold(world().mutex);
   return world().desk.window_fails ? nullptr : &fake_os::window_token;
 }
 
+WindowHandle create_message_window(const std::u16string& class_name) {
+  record("create_message_window " + std::string(class_name.begin(), class_name.end()));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.window_fails ? nullptr : &fake_os::window_token;
+}
 void register_session_notification(WindowHandle) {
   record("register_session_notification");
 }

@@ -23,8 +23,7 @@ namespace agent_test {
 
 class HookFlags : public testing::Test {
  protected:
-  HookFlags()
-      : queue_(common::make_bounded_queue<agent::HookReport>(agent::kKeyQueueCapacity)) {
+  HookFlags() : queue_(common::make_bounded_queue<agent::HookReport>(agent::kKeyQueueCapacity)) {
     fake_os::reset();
     agent::ACTIVE.store(true);
     agent::DIAG.store(false);

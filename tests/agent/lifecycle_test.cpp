@@ -112,7 +112,7 @@ void expect_settings_as_before(const fake_os::Desk& after) {
 }
 
 const Calls kHookThreadSetUp = {"raise_thread_priority", "install_keyboard_hook",
-                                 "install_mouse_hook"};
+                                "install_mouse_hook"};
 const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
                             "register_session_notification"};
 
@@ -151,8 +151,8 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
               kHookThreadSetUp,
               hotkey_registrations(),
               kWindowSetUp,
-              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-               "unregister_session_notification", "destroy_window"},
+              {"foreground_monitor", "clip_cursor 960 540 961 541", "show_cursor false",
+               "post_quit 4242", "unregister_session_notification", "destroy_window"},
               hotkey_removals(),
               {"clip_cursor_none", "show_cursor true", "com_initialize",
                "set_system_sounds_mute speakers false", "com_uninitialize", "set_beep true",
@@ -282,11 +282,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     [](fake_os::Desk& d) { d.keyboard_hook_fails = true; },
                                     "sparvel-hook: the keyboard hook cannot be installed",
                                     {"raise_thread_priority", "install_keyboard_hook"}},
-                    HookFailureCase{"mouse",
-                                    [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
-                                    "sparvel-hook: the mouse hook cannot be installed",
-                                    {"raise_thread_priority", "install_keyboard_hook",
-                                     "install_mouse_hook"}}),
+                    HookFailureCase{
+                        "mouse",
+                        [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
+                        "sparvel-hook: the mouse hook cannot be installed",
+                        {"raise_thread_priority", "install_keyboard_hook", "install_mouse_hook"}}),
     [](const testing::TestParamInfo<HookFailureCase>& info) {
       return std::string(info.param.name);
     });
@@ -331,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 void* session_window() {
-  // The fake hands out one window token; the hook thread's create_message_window returned it.
-  return os::create_message_window(u"probe");
+  // The fake hands out one window token; the hook thread's create_session_window returned it.
+  return os::create_session_window(u"probe");
 }
 
 TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedure) {
@@ -367,6 +367,36 @@ TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedu
   const Calls calls = fake_os::snapshot().calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "default_window_proc 2b1"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "dispatch 312"), 0);
+}
+
+// The end of the session reaches the session window: every setting is back and input passes
+// before the window answers, the lock is reported as ended once, and the stop afterwards puts
+// nothing back a second time.
+TEST(Lifecycle, SessionEndPutsEverySettingBackBeforeTheWindowAnswers) {
+  fake_os::reset(fake_os::desk_with_power());
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  agent_test::StdoutPipe stdout_pipe;
+  std::thread agent_main([&] { agent::run_agent(false, fed.source()); });
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"ready"})", 1));
+  void* window = session_window();
+  fake_os::post({os::WM_QUERYENDSESSION, 0, 0, window});
+  fake_os::post({os::WM_ENDSESSION, 1, 0, window});
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"session-lock"})", 1));
+  const fake_os::Desk ended = fake_os::snapshot();
+  expect_settings_as_before(ended);
+  EXPECT_FALSE(agent::ACTIVE.load());
+  EXPECT_EQ(std::count(ended.calls.begin(), ended.calls.end(), "clip_cursor_none"), 1);
+  fed.feed("{\"cmd\":\"stop\"}\n");
+  agent_main.join();
+  EXPECT_EQ(stdout_pipe.finish(),
+            "{\"event\":\"ready\"}\n{\"event\":\"session-lock\"}\n{\"event\":\"bye\"}\n");
+  const Calls calls = fake_os::snapshot().calls;
+  for (const char* once :
+       {"clip_cursor_none", "set_beep true", "set_system_sounds_mute speakers false",
+        "write_ac balanced/power buttons 3"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), once), 1) << once;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "default_window_proc 11"), 0);
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                         {agent::KeyPair{65, true}, agent::SessionLockSeen{}},
                         1,
                         kDownLine + kLockLine},
-        SessionLockCase{"no_item_of_its_own", {agent::KeyPair{65, true}, agent::KeyPair{65, false}},
-                        1, kDownLine + kLockLine + kUpLine},
+        SessionLockCase{"no_item_of_its_own",
+                        {agent::KeyPair{65, true}, agent::KeyPair{65, false}},
+                        1,
+                        kDownLine + kLockLine + kUpLine},
         SessionLockCase{"two_locks_one_item", {agent::SessionLockSeen{}}, 2, kLockLine + kLockLine},
         SessionLockCase{"woken_with_nothing_counted", {agent::SessionLockSeen{}}, 0, ""}),
     [](const testing::TestParamInfo<SessionLockCase>& info) {

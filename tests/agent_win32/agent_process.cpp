@@ -17,6 +17,18 @@ std::wstring agent_path() {
 
 }  // namespace
 
+HWND find_session_window() {
+  return FindWindowW(L"SparvelSidecarWts", nullptr);
+}
+
+std::optional<LRESULT> send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &result)) {
+    return std::nullopt;
+  }
+  return static_cast<LRESULT>(result);
+}
+
 void HandleCloser::operator()(HANDLE handle) const noexcept {
   if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
 }

@@ -23,6 +23,14 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
+// The agent's session-watch window: top-level and never shown, so that it hears the end of the
+// session. Null when there is none.
+HWND find_session_window();
+
+// Sends one message (SendMessageTimeoutW, 10 s at most) and answers the window procedure's
+// result, or nothing when it did not answer.
+std::optional<LRESULT> send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam = 0);
+
 class AgentProcess {
  public:
   AgentProcess();  // started() tells whether the process was created

@@ -1,5 +1,5 @@
 // What the agent registers with the window system while it runs, seen from another process: its
-// message-only session-watch window and its sixteen hot keys. Wine never sends the session-change
+// hidden session-watch window and its sixteen hot keys. Wine never sends the session-change
 // notification itself (WTSRegisterSessionNotification is a stub there), so the test sends the
 // window the message Windows would send.
 #include <windows.h>
@@ -22,21 +22,8 @@ constexpr WPARAM kSessionLogon = 5;
 constexpr WPARAM kSessionLock = 7;
 constexpr WPARAM kSessionUnlock = 8;
 
-HWND find_session_window() {
-  return FindWindowExW(HWND_MESSAGE, nullptr, L"SparvelSidecarWts", nullptr);
-}
-
-// Sends one message and answers the window procedure's result.
-std::optional<LRESULT> send_to(HWND window, UINT message, WPARAM code) {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, code, 0, SMTO_ABORTIFHUNG, 10000, &result)) {
-    return std::nullopt;
-  }
-  return static_cast<LRESULT>(result);
-}
-
 std::optional<LRESULT> send_session_change(HWND window, WPARAM code) {
-  return send_to(window, WM_WTSSESSION_CHANGE, code);
+  return send_message(window, WM_WTSSESSION_CHANGE, code);
 }
 
 // Whether another process can take the hot key (vk alone, without repetition) right now.
@@ -69,7 +56,7 @@ TEST_P(AgentRegistrations, SessionWindowReportsEveryLockAndNoOtherChange) {
   ASSERT_TRUE(agent.started());
   ASSERT_TRUE(agent.wait_for_output(kReadyLine));
   const HWND window = find_session_window();
-  ASSERT_NE(window, nullptr) << "no message-only window of class SparvelSidecarWts";
+  ASSERT_NE(window, nullptr) << "no top-level window of class SparvelSidecarWts";
 
   EXPECT_EQ(send_session_change(window, kSessionLock), 0);
   send_session_change(window, kSessionUnlock);
@@ -77,8 +64,7 @@ TEST_P(AgentRegistrations, SessionWindowReportsEveryLockAndNoOtherChange) {
   EXPECT_EQ(send_session_change(window, kSessionLock), 0);
 
   // The key reporter writes the reports on a thread of its own.
-  EXPECT_TRUE(
-      agent.wait_for_output(std::string(kReadyLine) + kSessionLockLine + kSessionLockLine));
+  EXPECT_TRUE(agent.wait_for_output(std::string(kReadyLine) + kSessionLockLine + kSessionLockLine));
   agent.write(kStopLine);
   ASSERT_EQ(agent.wait_exit(), 0u);
   EXPECT_EQ(agent.all_output(),
@@ -141,7 +127,7 @@ TEST(AgentHookThread, AnswersWhileTheOutputIsNotRead) {
                    {"null after the lock", WM_NULL, 0}};
   for (const auto& m : kMessages) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(send_to(window, m.message, m.code)) << m.name;
+    EXPECT_TRUE(send_message(window, m.message, m.code)) << m.name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHookAnswerLimit) << m.name;
   }
   agent.hold_output(false);

@@ -201,14 +201,16 @@ TEST_P(SimdeskMonitorClip, StaysInTheVirtualScreenAndTakesTheCursorIn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimdeskMonitorClip,
-    testing::Values(
-        MonitorClipCase{"centre_pixel_of_the_second", {2560, 312, 2561, 313}, {2560, 312, 2561, 313},
-                        {2560, 312}},
-        MonitorClipCase{"beyond_every_monitor",
-                        {3000, -500, 4000, 2000},
-                        {3000, -200, 3200, 1080},
-                        {3000, 540}},
-        MonitorClipCase{"on_the_primary", {0, 0, 100, 100}, {0, 0, 100, 100}, {99, 99}}),
+    testing::Values(MonitorClipCase{"centre_pixel_of_the_second",
+                                    {2560, 312, 2561, 313},
+                                    {2560, 312, 2561, 313},
+                                    {2560, 312}},
+                    MonitorClipCase{"beyond_every_monitor",
+                                    {3000, -500, 4000, 2000},
+                                    {3000, -200, 3200, 1080},
+                                    {3000, 540}},
+                    MonitorClipCase{
+                        "on_the_primary", {0, 0, 100, 100}, {0, 0, 100, 100}, {99, 99}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimdeskMonitors, ForegroundMonitorIsTheOneNamedOrNone) {

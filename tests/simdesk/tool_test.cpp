@@ -119,10 +119,10 @@ TEST_F(SimdeskTool, NewSchemeOrEndpointIsCreatedAndBecomesTheActiveOne) {
 
 TEST_F(SimdeskTool, WrongUsageChangesNothing) {
   json before = show();
-  for (const char* args : {"set power lid 1", "set power hatch 1 1", "set beep maybe",
-                           "set fail everything", "set unreadable lid sideways", "set", "key 65",
-                           "set foreground 1", "set monitor 10 10 x 10", "set monitor 0 0 5",
-                           "mouse left", "session", "frobnicate", ""}) {
+  for (const char* args :
+       {"set power lid 1", "set power hatch 1 1", "set beep maybe", "set fail everything",
+        "set unreadable lid sideways", "set", "key 65", "set foreground 1",
+        "set monitor 10 10 x 10", "set monitor 0 0 5", "mouse left", "session", "frobnicate", ""}) {
     EXPECT_EQ(tool(args).code, 2) << args;
   }
   ASSERT_EQ(tool("set no-scheme").code, 0);
