@@ -32,6 +32,8 @@ void check_report(const std::string& line) {
     FUZZ_CHECK(key->down == (value.contains("down") && value["down"] == true));
   } else if (std::holds_alternative<bridge::Ready>(report)) {
     FUZZ_CHECK(event == "ready");
+  } else if (std::holds_alternative<bridge::Bye>(report)) {
+    FUZZ_CHECK(event == "bye");
   } else {
     FUZZ_CHECK(event == "session-lock");
   }

@@ -49,7 +49,7 @@ void end_orphan(const HolderRecord& record) {
   common::write_fatal_message(
       "sparvel-hook: agent " + std::to_string(record.holder.pid) + " holds the settings journal " +
       os::settings_journal_location() + " and the program that started it is gone; " +
-      (ended ? "it was ended, and its journal is put back" : "it could not be ended"));
+      (ended ? "it was ended so that its journal can be put back" : "it could not be ended"));
 }
 
 std::string seconds(std::chrono::milliseconds wait) {

@@ -19,11 +19,13 @@
 
 namespace agent {
 
-// How long a start waits for another agent to give the hold up. An agent that is stopping gives
-// it up within the bridge's 5 s limit for an exit (or is ended by force, which frees it too), and
-// an agent still without it at 7 s ends with its own reason while the bridge, which waits 10 s for
-// "ready", still listens: 3 s are left for the recovery, the changes and the hooks.
-inline constexpr std::chrono::milliseconds kHoldWait{7000};
+// How long a start waits for another agent to give the hold up. A window's own agents never
+// overlap (its bridge starts one only once the last has gone), so only another window's agent
+// can have it: one that is stopping gives it up in a fraction of a second, one that is locking
+// keeps it for its whole lock. An agent still without it at 3 s ends with its own reason while the
+// bridge, which waits 5 s for "ready" before it ends an agent by force, still listens: 2 s are
+// left for the journal's rereads (1 s), the changes and the hooks.
+inline constexpr std::chrono::milliseconds kHoldWait{3000};
 inline constexpr std::chrono::milliseconds kHoldRetryPause{50};
 
 // What the hold records about its holder.

@@ -130,4 +130,19 @@ int run_agent(bool diag, common::ByteSource input) {
   }
 }
 
+int run_put_back() {
+  {
+    JournalHold hold;
+    // A journal left means a lock that never ended: its cursor clip, a shared setting that no
+    // journal keeps, may still hold the cursor. With the hold no other lock runs, so freeing it
+    // takes nothing from one.
+    const bool left =
+        os::read_settings_journal(kJournalLimit).state != os::JournalFile::State::absent;
+    recover_settings_journal();
+    if (left) os::clip_cursor_none();
+  }
+  emit_line(bye_report());
+  return 0;
+}
+
 }  // namespace agent

@@ -1,5 +1,6 @@
-// sparvel-hook: the input-blocking agent. It ignores its arguments; SPARVEL_DIAG is its only
-// switch.
+// sparvel-hook: the input-blocking agent. It ignores its arguments; SPARVEL_DIAG and
+// SPARVEL_PUT_BACK (set only by the bridge, for a start that only puts settings back) are its
+// switches.
 #include "agent/fatal_end.h"
 #include "agent/lifecycle.h"
 #include "agent/os.h"
@@ -11,6 +12,7 @@ int main() {
   agent::end_agent_on_terminate();
   return common::run_main([] {
     os::init_process();
+    if (common::put_back_mode_from_env()) return agent::run_put_back();
     return agent::run_agent(common::diag_mode_from_env(), common::stdin_source());
   });
 }

@@ -27,7 +27,6 @@ bool AgentLife::settle(StartOutcome outcome) {
     outcome_ = outcome;
     waiting.swap(waiting_);
   }
-  settled_.notify_all();
   // Outside the lock: an answer may call back into the bridge.
   for (const StartDone& done : waiting) done(outcome);
   return true;
@@ -36,11 +35,6 @@ bool AgentLife::settle(StartOutcome outcome) {
 bool AgentLife::ready() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return outcome_ && outcome_->ready;
-}
-
-bool AgentLife::wait_settled(std::chrono::milliseconds limit) const {
-  std::unique_lock<std::mutex> hold(mutex_);
-  return settled_.wait_for(hold, limit, [this] { return outcome_.has_value(); });
 }
 
 void AgentLife::ask_stop() {
@@ -55,6 +49,31 @@ void AgentLife::refuse_pending_start() {
 bool AgentLife::stop_asked() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return stop_asked_;
+}
+
+void AgentLife::note_bye() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  said_bye_ = true;
+}
+
+bool AgentLife::said_bye() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return said_bye_;
+}
+
+void AgentLife::end_output(common::LineStatus how) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    output_end_ = how;
+  }
+  output_ended_.notify_all();
+}
+
+std::optional<common::LineStatus> AgentLife::wait_output_end(
+    std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> hold(mutex_);
+  output_ended_.wait_for(hold, limit, [this] { return output_end_.has_value(); });
+  return output_end_;
 }
 
 }  // namespace bridge

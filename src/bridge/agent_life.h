@@ -1,6 +1,7 @@
 // What the bridge knows of one started agent beyond its handles: whether its start has settled
-// (it said "ready", or it never will), who waits for that, and whether a stop was asked for it.
-// Its record, its reader and its ready watch share one.
+// (it said "ready", or it never will), who waits for that, whether a stop was asked for it, and
+// what its reader found (a "bye", the end of its output). Its record and its reader share one;
+// everything but the reader's findings is read and changed on the command worker only.
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/line_reader.h"
 
 namespace bridge {
 
@@ -37,8 +40,6 @@ class AgentLife {
   // has been asked, "ready" settles it as failed: a lock that has been ended never holds.
   bool settle(StartOutcome outcome);
   bool ready() const;
-  // Waits until the start has settled or the limit has passed; answers whether it has settled.
-  bool wait_settled(std::chrono::milliseconds limit) const;
 
   // Marks the agent as asked to stop; from now on its start cannot settle as ready.
   void ask_stop();
@@ -46,12 +47,21 @@ class AgentLife {
   // Fails a start that has not settled yet with kStoppedBeforeReady, for a stop already asked.
   void refuse_pending_start();
 
+  // The reader's findings: the agent said "bye" (its own clean stop), and how its output ended.
+  void note_bye();
+  bool said_bye() const;
+  void end_output(common::LineStatus how);
+  // Waits until the output has ended or the limit has passed; nullopt when it has not ended.
+  std::optional<common::LineStatus> wait_output_end(std::chrono::milliseconds limit) const;
+
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable settled_;
+  mutable std::condition_variable output_ended_;
   std::optional<StartOutcome> outcome_;
   std::vector<StartDone> waiting_;
   bool stop_asked_ = false;
+  bool said_bye_ = false;
+  std::optional<common::LineStatus> output_end_;
 };
 
 }  // namespace bridge

@@ -1,11 +1,13 @@
 #include "bridge/agent_outcome.h"
 
+#include <optional>
 #include <utility>
 
 #include "bridge/agent_control.h"
+#include "bridge/agent_stop.h"
+#include "bridge/command_order.h"
 #include "bridge/key_forwarding.h"
 #include "common/fatal.h"
-#include "common/thread_spawn.h"
 
 namespace bridge {
 
@@ -20,6 +22,30 @@ void fail_start(AgentLife& life, const std::string& cause, const std::string& de
   if (life.settle(StartOutcome{false, cause})) report_failed_start(cause, detail);
 }
 
+const char* unreadable_cause(common::LineStatus how) {
+  return how == common::LineStatus::invalid_utf8 ? "it is not UTF-8" : "a read failed";
+}
+
+void on_output_ended(const std::shared_ptr<AgentLife>& life, common::LineStatus how) {
+  if (!is_recorded(*life)) return;
+  const bool unreadable = how != common::LineStatus::end;
+  if (!life->ready()) {
+    fail_start(*life, unreadable ? kUnreadableBeforeReady : kEndedBeforeReady);
+  } else {
+    // The page leaves its locked screen by itself: no agent holds the lock any more.
+    emit_auto_unlock();
+    if (unreadable) {
+      report(std::string("the agent's output could not be read (") + unreadable_cause(how) +
+             "); the agent is stopped");
+    }
+  }
+  // It may still run, with nobody reading what it writes: the stop line and the closed input end
+  // it, and the rule for an end that was not its own clean stop follows.
+  if (std::optional<AgentRecord> record = take_agent_of(*life)) {
+    end_taken_agent(std::move(*record), Ending::stop);
+  }
+}
+
 }  // namespace
 
 void report_failed_start(const std::string& cause, const std::string& detail) {
@@ -27,30 +53,33 @@ void report_failed_start(const std::string& cause, const std::string& detail) {
                               (detail.empty() ? "" : ": " + detail));
 }
 
-void watch_for_ready(std::shared_ptr<AgentLife> life, std::chrono::milliseconds limit) {
-  common::spawn_detached([life = std::move(life), limit] {
-    if (life->wait_settled(limit)) return;
-    fail_start(*life, kNotReadyInTime,
-               "no \"ready\" within " + std::to_string(limit.count()) + " ms");
-    stop_agent_of(life);
+void tell_ready(std::shared_ptr<AgentLife> life) {
+  // A stop taken before it came has refused the start already; this settle then changes nothing.
+  run_in_order([life = std::move(life)] { life->settle(StartOutcome{true, {}}); });
+}
+
+void tell_session_lock(std::shared_ptr<AgentLife> life) {
+  run_in_order([life = std::move(life)] {
+    if (std::optional<AgentRecord> record = take_agent_of(*life)) {
+      end_taken_agent(std::move(*record), Ending::stop);
+    }
   });
 }
 
-void agent_output_ended(const std::shared_ptr<AgentLife>& life, common::LineStatus how) {
-  if (!life->ready() && life->stop_asked()) {
-    // An unlock or a session lock came first: nothing failed that anyone needs to read about.
-    life->settle(StartOutcome{false, kStoppedBeforeReady});
-    return;
-  }
-  if (!life->ready()) {
-    fail_start(*life, how == common::LineStatus::end ? kEndedBeforeReady : kUnreadableBeforeReady);
-    // Unreadable, it may still run and block input while nobody is told: it is stopped too.
-    stop_agent_of(life);
-    return;
-  }
-  // An agent that cannot be read any more still runs and obeys the next unlock.
-  if (how != common::LineStatus::end) return;
-  take_ended_agent(life, emit_auto_unlock);
+void tell_output_ended(std::shared_ptr<AgentLife> life, common::LineStatus how) {
+  run_in_order([life = std::move(life), how] { on_output_ended(life, how); });
+}
+
+void watch_for_ready(std::shared_ptr<AgentLife> life, std::chrono::milliseconds limit) {
+  run_in_order_after(limit, [life = std::move(life), limit] {
+    // "ready" queued before this has settled the start; a stop before it has taken the agent.
+    if (life->ready() || !is_recorded(*life)) return;
+    fail_start(*life, kNotReadyInTime,
+               "no \"ready\" within " + std::to_string(limit.count()) + " ms");
+    if (std::optional<AgentRecord> record = take_agent_of(*life)) {
+      end_taken_agent(std::move(*record), Ending::force);
+    }
+  });
 }
 
 }  // namespace bridge

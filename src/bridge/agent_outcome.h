@@ -1,5 +1,9 @@
-// How a started agent's start settles and how its end by itself is noticed: the watch for its
-// "ready" line, the end of its output, and the reason of a failed lock on standard error.
+// What the agent's reader and the ready limit tell the bridge about one agent, each queued on the
+// command worker and acted on there, in order with the page's commands: "ready" settles the lock's
+// start; a session lock stops the agent; the end of its output (it ended, or it can no longer be
+// read) fails a start still waiting for "ready", or ends the lock with "auto-unlock" to the page,
+// and stops it; no "ready" within the limit ends it by force. News of an agent that is no longer
+// the recorded one is dropped, so a decision about one agent is only ever made once.
 #pragma once
 
 #include <chrono>
@@ -14,14 +18,12 @@ namespace bridge {
 // "sparvel: lock failed: <cause>: <detail>" on standard error (without ": <detail>" when empty).
 void report_failed_start(const std::string& cause, const std::string& detail = {});
 
-// From a thread of its own: when life's start has not settled within limit, fails it and stops
-// that agent there.
-void watch_for_ready(std::shared_ptr<AgentLife> life, std::chrono::milliseconds limit);
+// From the reader's thread; each queues its work and returns.
+void tell_ready(std::shared_ptr<AgentLife> life);
+void tell_session_lock(std::shared_ptr<AgentLife> life);
+void tell_output_ended(std::shared_ptr<AgentLife> life, common::LineStatus how);
 
-// The reader of life's agent has stopped reading, as how says. Before "ready" the start fails
-// (quietly when a stop had been asked) and the agent is stopped; after it, an output that ended
-// while the agent was still recorded, with no stop asked, clears the record and tells the page
-// "auto-unlock".
-void agent_output_ended(const std::shared_ptr<AgentLife>& life, common::LineStatus how);
+// From the worker at the start: the ready limit's news, queued for when it has passed.
+void watch_for_ready(std::shared_ptr<AgentLife> life, std::chrono::milliseconds limit);
 
 }  // namespace bridge

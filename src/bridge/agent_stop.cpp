@@ -9,49 +9,75 @@
 namespace bridge {
 namespace {
 
-void report(const std::string& text) {
-  common::write_fatal_message("sparvel: " + text);
-}
+// A process ended by force goes at once; a system that keeps it anyway is not waited for longer.
+constexpr std::chrono::milliseconds kForcedEndWait{2000};
 
 std::string in_ms(std::chrono::milliseconds limit) {
   return std::to_string(limit.count()) + " ms";
 }
 
-// Ends the process by force unless it exits within limit; answers whether force was needed.
-bool end_unless_exited(const ProcessHandle& process, std::chrono::milliseconds limit) {
-  if (wait_for_exit_within(process, limit)) return false;
+void end_now(const ProcessHandle& process) {
   end_by_force(process);
-  // A process ended by force goes at once; a system that keeps it anyway is not waited for
-  // longer than the limit.
-  wait_for_exit_within(process, limit);
-  return true;
+  wait_for_end_within(process, kForcedEndWait);
 }
 
-void put_back_settings(const NativePath& path, std::chrono::milliseconds limit) {
-  std::string failure;
-  std::optional<SpawnedProcess> spawned = spawn_piped(path, &failure);
-  if (!spawned) {
-    report("the settings of the agent ended by force could not be put back: " + failure);
-    return;
-  }
-  write_all(spawned->input, kStopLine);
-  spawned->input.reset();
-  // Its few report lines wait in the output pipe, whose read end stays open until it has gone.
-  if (end_unless_exited(spawned->process, limit)) {
-    report("the agent started to put the settings back did not end within " + in_ms(limit) +
-           " either; it was ended by force");
-  }
+// How the agent's end reads on standard error, or nothing for its own clean stop.
+std::optional<std::string> unclean_end(const ProcessEnd& end, bool said_bye) {
+  if (ended_with_success(end) && said_bye) return std::nullopt;
+  return "the agent " + describe_end(end) + (said_bye ? "" : " without its \"bye\"");
 }
 
 }  // namespace
 
-void stop_taken_agent(AgentRecord record) {
+void report(const std::string& text) {
+  common::write_fatal_message("sparvel: " + text);
+}
+
+void put_back_from(const NativePath& path, std::chrono::milliseconds limit) {
+  std::string failure;
+  std::optional<SpawnedProcess> spawned = spawn_piped(path, &failure, AgentRun::put_back);
+  if (!spawned) {
+    report("the settings could not be put back: " + failure);
+    return;
+  }
+  // It reads nothing; its one report line waits in the output pipe, whose read end stays open
+  // until it has gone.
+  spawned->input.reset();
+  const std::optional<ProcessEnd> end = wait_for_end_within(spawned->process, limit);
+  if (!end) {
+    end_now(spawned->process);
+    report("the agent started to put the settings back did not end within " + in_ms(limit) +
+           "; it was ended by force");
+  } else if (!ended_with_success(*end)) {
+    report("the settings could not be put back: the agent started to put them back " +
+           describe_end(*end));
+  }
+}
+
+void end_taken_agent(AgentRecord record, Ending ending) {
+  if (ending == Ending::force) {
+    end_now(record.process);
+    report("the agent was not ready within " + in_ms(record.limits.ready) +
+           "; it was ended by force and its settings are put back");
+    put_back_from(record.path, record.limits.put_back);
+    return;
+  }
   write_all(record.input, kStopLine);
   record.input.reset();
-  if (!end_unless_exited(record.process, record.stop_limit)) return;
-  report("the agent did not end within " + in_ms(record.stop_limit) +
-         " of its stop; it was ended by force");
-  put_back_settings(record.path, record.stop_limit);
+  const std::optional<ProcessEnd> end = wait_for_end_within(record.process, record.limits.stop);
+  if (!end) {
+    end_now(record.process);
+    report("the agent did not end within " + in_ms(record.limits.stop) +
+           " of its stop; it was ended by force and its settings are put back");
+    put_back_from(record.path, record.limits.put_back);
+    return;
+  }
+  // Its last lines are read once it has gone: the reader tells whether "bye" was among them.
+  record.life->wait_output_end(record.limits.stop);
+  if (std::optional<std::string> how = unclean_end(*end, record.life->said_bye())) {
+    report(*how + "; its settings are put back");
+    put_back_from(record.path, record.limits.put_back);
+  }
 }
 
 }  // namespace bridge

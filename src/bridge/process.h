@@ -79,10 +79,15 @@ struct SpawnedProcess {
 // be had.
 NativePath own_executable_path();
 
-// Starts path with no arguments, the caller's environment and current directory. nullopt on any
-// failure, with "<path>: <system error>" in error when it is given; nothing of a failed attempt
-// is left open.
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error = nullptr);
+// What an agent is started for: a lock, or only to put back what a settings journal holds.
+enum class AgentRun { lock, put_back };
+
+// Starts path with no arguments, the caller's environment and current directory. The environment
+// never holds SPARVEL_PUT_BACK from the caller's: a put_back start gets SPARVEL_PUT_BACK=1, a lock
+// none. nullopt on any failure, with "<path>: <system error>" in error when it is given; nothing
+// of a failed attempt is left open.
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error = nullptr,
+                                          AgentRun run = AgentRun::lock);
 
 // Writes what one call takes: the count (> 0), or <= 0 on a failure. A reader that is gone is a
 // failure, never a signal that ends this process.
@@ -98,17 +103,31 @@ inline bool write_all(const PipeEnd& pipe, std::string_view bytes) noexcept {
   return true;
 }
 
-enum class ExitCheck { exited, running, failed };
+// How a process ended, as far as its parent can learn it.
+struct ProcessEnd {
+  enum class How { exited, signal, unknown };
+  How how = How::unknown;
+  std::uint32_t code = 0;  // the exit code, or the signal's number
+  friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
+};
 
-// Looks, without waiting, whether the process has exited; its exit code is read and dropped.
-ExitCheck check_exit(const ProcessHandle& process) noexcept;
+// Whether the process ended as a program that finished: exit code 0.
+inline bool ended_with_success(const ProcessEnd& end) {
+  return end.how == ProcessEnd::How::exited && end.code == 0;
+}
+
+// "exited with code 3", "ended by signal 11 (SIGSEGV)", "exited with code 0xC0000005 (an access
+// violation)", in the platform's terms.
+std::string describe_end(const ProcessEnd& end);
+
+// Waits at most limit for the process to end; nullopt while it still runs. A failed wait counts as
+// an end of unknown kind, as nothing more can be learnt of it. Once it has answered an end, the
+// process is not to be waited for again.
+std::optional<ProcessEnd> wait_for_end_within(const ProcessHandle& process,
+                                              std::chrono::milliseconds limit) noexcept;
 
 // Waits without a time limit for the process to exit; failures are dropped.
 void wait_for_exit(const ProcessHandle& process) noexcept;
-
-// Waits at most limit for the process to exit; answers whether it has (a failed wait counts as
-// exited, as nothing more can be learnt of it).
-bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept;
 
 // Ends the process at once, without its own clean-up (SIGKILL, TerminateProcess); failures are
 // dropped. Only for a process not yet waited for.

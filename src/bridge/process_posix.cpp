@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bridge/process.h"
+#include "common/diag_flag.h"
 #include "common/fatal.h"
 
 extern char** environ;
@@ -90,7 +94,24 @@ std::nullopt_t failed(const NativePath& path, int code, std::string* error) {
 
 }  // namespace
 
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error) {
+namespace {
+
+// Our environment without any SPARVEL_PUT_BACK of its own, with SPARVEL_PUT_BACK=1 for a put-back.
+std::vector<std::string> agent_environment(AgentRun run) {
+  const std::string prefix = std::string(common::kPutBackVariable) + "=";
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::string_view(*entry).starts_with(prefix)) continue;
+    entries.emplace_back(*entry);
+  }
+  if (run == AgentRun::put_back) entries.push_back(prefix + "1");
+  return entries;
+}
+
+}  // namespace
+
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error,
+                                          AgentRun run) {
   PipeEnd child_input, input, output, child_output;
   if (!make_pipe(child_input, input) || !make_pipe(output, child_output)) {
     return failed(path, errno, error);
@@ -101,8 +122,12 @@ std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* e
   }
   std::string program = path;
   char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> environment = agent_environment(run);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (const int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ);
+  if (const int rc = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, envp.data());
       rc != 0) {
     return failed(path, rc, error);
   }
@@ -133,27 +158,55 @@ std::ptrdiff_t write_some(const PipeEnd& pipe, const char* data, std::size_t siz
   return written;
 }
 
-ExitCheck check_exit(const ProcessHandle& process) noexcept {
+namespace {
+
+// Reaps the process if it has ended; nullopt while it runs.
+std::optional<ProcessEnd> reap(const ProcessHandle& process, int options) noexcept {
+  int status = 0;
   pid_t result;
   do {
-    result = ::waitpid(static_cast<pid_t>(process.get()), nullptr, WNOHANG);
+    result = ::waitpid(static_cast<pid_t>(process.get()), &status, options);
   } while (result < 0 && errno == EINTR);
-  if (result == 0) return ExitCheck::running;
-  return result > 0 ? ExitCheck::exited : ExitCheck::failed;
+  if (result == 0) return std::nullopt;
+  if (result < 0) return ProcessEnd{};
+  if (WIFEXITED(status)) {
+    return ProcessEnd{ProcessEnd::How::exited, static_cast<std::uint32_t>(WEXITSTATUS(status))};
+  }
+  if (WIFSIGNALED(status)) {
+    return ProcessEnd{ProcessEnd::How::signal, static_cast<std::uint32_t>(WTERMSIG(status))};
+  }
+  return ProcessEnd{};
+}
+
+}  // namespace
+
+std::string describe_end(const ProcessEnd& end) {
+  switch (end.how) {
+    case ProcessEnd::How::exited:
+      return "exited with code " + std::to_string(end.code);
+    case ProcessEnd::How::signal: {
+      const char* name = ::sigabbrev_np(static_cast<int>(end.code));
+      return "ended by signal " + std::to_string(end.code) +
+             (name != nullptr ? std::string(" (SIG") + name + ")" : std::string());
+    }
+    case ProcessEnd::How::unknown:
+      break;
+  }
+  return "ended in a way that could not be learnt";
 }
 
 void wait_for_exit(const ProcessHandle& process) noexcept {
-  while (::waitpid(static_cast<pid_t>(process.get()), nullptr, 0) < 0 && errno == EINTR) {
-  }
+  reap(process, 0);
 }
 
-bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept {
+std::optional<ProcessEnd> wait_for_end_within(const ProcessHandle& process,
+                                              std::chrono::milliseconds limit) noexcept {
   // waitpid has no time limit of its own; a look every few milliseconds costs nothing here.
   constexpr std::chrono::milliseconds kStep{5};
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    if (check_exit(process) != ExitCheck::running) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (std::optional<ProcessEnd> end = reap(process, WNOHANG)) return end;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(kStep);
   }
 }

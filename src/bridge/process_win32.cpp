@@ -7,9 +7,15 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/process.h"
+#include "common/diag_flag.h"
 #include "common/fatal.h"
 #include "common/wide_string.h"
 
@@ -65,6 +71,49 @@ std::nullopt_t failed(const NativePath& path, std::string* error) {
   return std::nullopt;
 }
 
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A variable's name: up to the first "=" after its first character (the drives' current
+// directories are kept in variables named "=C:").
+std::wstring_view name_of(std::wstring_view entry) {
+  const std::size_t equals = entry.find(L'=', 1);
+  return entry.substr(0, equals == std::wstring_view::npos ? entry.size() : equals);
+}
+
+// Our environment block without any SPARVEL_PUT_BACK of its own, with SPARVEL_PUT_BACK=1 for a
+// put-back, sorted by name as Windows wants a block that is passed on; empty when our own
+// block cannot be had.
+std::wstring agent_environment(AgentRun run) {
+  const std::wstring variable(
+      common::kPutBackVariable,
+      common::kPutBackVariable + std::char_traits<char>::length(common::kPutBackVariable));
+  std::vector<std::wstring> entries;
+  wchar_t* own = GetEnvironmentStringsW();
+  if (own == nullptr) return {};
+  for (const wchar_t* at = own; *at != L'\0'; at += std::wcslen(at) + 1) {
+    if (!same_name(name_of(at), variable)) entries.emplace_back(at);
+  }
+  FreeEnvironmentStringsW(own);
+  if (run == AgentRun::put_back) entries.push_back(variable + L"=1");
+  std::stable_sort(
+      entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        const std::wstring_view x = name_of(a), y = name_of(b);
+        return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                    static_cast<int>(y.size()), TRUE) == CSTR_LESS_THAN;
+      });
+  std::wstring block;
+  for (const std::wstring& entry : entries) {
+    block += entry;
+    block.push_back(L'\0');
+  }
+  if (entries.empty()) block.push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
 }  // namespace
 
 void close_native_handle(HandleKind, std::intptr_t value) noexcept {
@@ -82,7 +131,8 @@ NativePath own_executable_path() {
   }
 }
 
-std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error) {
+std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* error,
+                                          AgentRun run) {
   PipeEnd child_input, input, output, child_output;
   if (!make_pipe(child_input, input, false) || !make_pipe(output, child_output, true)) {
     return failed(path, error);
@@ -97,9 +147,12 @@ std::optional<SpawnedProcess> spawn_piped(const NativePath& path, std::string* e
   startup.hStdError = child_error ? as_handle(child_error.get()) : nullptr;
 
   std::wstring command_line = L"\"" + path + L"\"";
+  std::wstring environment = agent_environment(run);
+  if (environment.empty()) return failed(path, error);
   PROCESS_INFORMATION created{};
   if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &created)) {
+                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                      &created)) {
     return failed(path, error);
   }
   // Our copies of the agent's ends close on the way out: from then on the agent holds the only
@@ -116,28 +169,56 @@ std::ptrdiff_t write_some(const PipeEnd& pipe, const char* data, std::size_t siz
   return static_cast<std::ptrdiff_t>(written);
 }
 
-ExitCheck check_exit(const ProcessHandle& process) noexcept {
-  DWORD result = WaitForSingleObject(as_handle(process.get()), 0);
-  if (result == WAIT_TIMEOUT) return ExitCheck::running;
-  if (result != WAIT_OBJECT_0) return ExitCheck::failed;
+namespace {
+
+ProcessEnd end_of(const ProcessHandle& process) {
   DWORD exit_code = 0;
-  GetExitCodeProcess(as_handle(process.get()), &exit_code);
-  return ExitCheck::exited;
+  if (!GetExitCodeProcess(as_handle(process.get()), &exit_code)) return ProcessEnd{};
+  return ProcessEnd{ProcessEnd::How::exited, exit_code};
+}
+
+// The exceptions a crashed program's exit code most often names.
+const char* exception_name(std::uint32_t code) {
+  switch (code) {
+    case 0xC0000005u:
+      return "an access violation";
+    case 0xC00000FDu:
+      return "a stack overflow";
+    case 0xC0000409u:
+      return "a fast fail or stack buffer overrun";
+    case 0xC000001Du:
+      return "an illegal instruction";
+    case 0xC0000094u:
+      return "an integer division by zero";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string describe_end(const ProcessEnd& end) {
+  if (end.how != ProcessEnd::How::exited) return "ended in a way that could not be learnt";
+  // Exception codes and other status values have the top bit set; they read best in hex.
+  if (end.code < 0x80000000u) return "exited with code " + std::to_string(end.code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(end.code));
+  const char* name = exception_name(end.code);
+  return std::string("exited with code ") + hex + (name ? std::string(" (") + name + ")" : "");
 }
 
 void wait_for_exit(const ProcessHandle& process) noexcept {
   WaitForSingleObject(as_handle(process.get()), INFINITE);
-  DWORD exit_code = 0;
-  GetExitCodeProcess(as_handle(process.get()), &exit_code);
 }
 
-bool wait_for_exit_within(const ProcessHandle& process, std::chrono::milliseconds limit) noexcept {
+std::optional<ProcessEnd> wait_for_end_within(const ProcessHandle& process,
+                                              std::chrono::milliseconds limit) noexcept {
   const auto count = limit.count() < 0 ? 0 : limit.count();
   const DWORD wait = count >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(count);
-  if (WaitForSingleObject(as_handle(process.get()), wait) == WAIT_TIMEOUT) return false;
-  DWORD exit_code = 0;
-  GetExitCodeProcess(as_handle(process.get()), &exit_code);
-  return true;
+  const DWORD result = WaitForSingleObject(as_handle(process.get()), wait);
+  if (result == WAIT_TIMEOUT) return std::nullopt;
+  if (result != WAIT_OBJECT_0) return ProcessEnd{};
+  return end_of(process);
 }
 
 void end_by_force(const ProcessHandle& process) noexcept {

@@ -5,10 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "bridge/agent_control.h"
 #include "bridge/agent_outcome.h"
 #include "common/strict_json.h"
-#include "common/thread_spawn.h"
 
 namespace bridge {
 
@@ -37,6 +35,7 @@ Report interpret_report_line(std::string_view line) {
   if (name == "key") return KeyPair{key_code(*report), key_pressed(*report)};
   if (name == "session-lock") return SessionLock{};
   if (name == "ready") return Ready{};
+  if (name == "bye") return Bye{};
   return {};
 }
 
@@ -46,16 +45,14 @@ void act_on(const Report& report, const std::shared_ptr<AgentLife>& life) {
   if (const KeyPair* key = std::get_if<KeyPair>(&report)) {
     offer_key(*key);
   } else if (std::holds_alternative<SessionLock>(report)) {
-    // Marked first, so that the end of this agent's output is not taken for an end by itself,
-    // and a lock still waiting for "ready" is refused: the lock has ended.
-    life->ask_stop();
-    life->refuse_pending_start();
-    // The page hears of it first; the stop waits for the agent's exit, so it runs on its own
-    // thread while this one goes on draining the agent's output.
+    // The page hears of it first; the stop waits for the agent's exit, on the worker, while this
+    // thread goes on draining the agent's output.
     emit_auto_unlock();
-    common::spawn_detached([life] { stop_agent_in_background(life); });
+    tell_session_lock(life);
   } else if (std::holds_alternative<Ready>(report)) {
-    life->settle(StartOutcome{true, {}});
+    tell_ready(life);
+  } else if (std::holds_alternative<Bye>(report)) {
+    life->note_bye();
   }
 }
 
@@ -75,11 +72,8 @@ common::LineStatus read_reports(common::ByteSource source, const std::shared_ptr
 void read_agent_output(PipeEnd output, std::shared_ptr<AgentLife> life) {
   const common::LineStatus how = read_reports(pipe_source(output), life);
   output.reset();
-  agent_output_ended(life, how);
-}
-
-void stop_agent_in_background(const std::shared_ptr<AgentLife>& life) {
-  stop_agent_of(life);
+  life->end_output(how);
+  tell_output_ended(life, how);
 }
 
 }  // namespace bridge

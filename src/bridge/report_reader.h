@@ -1,6 +1,6 @@
-// The reader of the agent's report lines: key reports go to the key queue, "ready" settles the
-// lock's start, a session lock sends "auto-unlock" and stops the agent on a thread of its own,
-// and the end of the output is told to the agent's life.
+// The reader of the agent's report lines: key reports go to the key queue, a session lock sends
+// "auto-unlock" at once, "bye" is noted in the agent's life, and "ready", the session lock and
+// the end of the output are queued on the command worker, which decides what follows.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +26,13 @@ struct Ready {
   friend bool operator==(const Ready&, const Ready&) = default;
 };
 
-// What one report line asks of the bridge: nothing, a key pair, the session-lock handling, or
-// the news that the agent is ready.
-using Report = std::variant<std::monostate, KeyPair, SessionLock, Ready>;
+struct Bye {
+  friend bool operator==(const Bye&, const Bye&) = default;
+};
+
+// What one report line asks of the bridge: nothing, a key pair, the session-lock handling, the
+// news that the agent is ready, or that it has ended its lock by its own clean stop.
+using Report = std::variant<std::monostate, KeyPair, SessionLock, Ready, Bye>;
 
 // Interprets one line whose terminator is already removed.
 Report interpret_report_line(std::string_view line);
@@ -37,11 +41,9 @@ Report interpret_report_line(std::string_view line);
 // on each one for the agent of life; answers how the reading ended.
 common::LineStatus read_reports(common::ByteSource source, const std::shared_ptr<AgentLife>& life);
 
-// Reader thread body: reads the agent's output, closes the read end when the reading ends and
-// then tells the agent's life how it ended.
+// Reader thread body: reads the agent's output, closes the read end when the reading ends (so an
+// agent whose output cannot be read finds its writes failing rather than a full pipe), then
+// notes how it ended in the agent's life and queues that news.
 void read_agent_output(PipeEnd output, std::shared_ptr<AgentLife> life);
-
-// Stopper thread body: stops the agent of life once, if it is still the recorded one.
-void stop_agent_in_background(const std::shared_ptr<AgentLife>& life);
 
 }  // namespace bridge

@@ -6,13 +6,15 @@
 #include "common/wide_string.h"
 
 namespace common {
+namespace {
 
-bool diag_mode_from_env() {
+bool switch_on_in_env(const char* name) {
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
   std::wstring value(16, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
     const DWORD length =
-        GetEnvironmentVariableW(L"SPARVEL_DIAG", value.data(), static_cast<DWORD>(value.size()));
+        GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
     // 0 means unset (or empty); a length beyond the buffer is the size it needs.
     if (length == 0) return false;
     if (length < value.size()) {
@@ -24,6 +26,16 @@ bool diag_mode_from_env() {
   const std::u16string_view wide(reinterpret_cast<const char16_t*>(value.data()), value.size());
   const std::optional<std::string> text = utf16_to_utf8(wide);
   return text && *text == "1";
+}
+
+}  // namespace
+
+bool diag_mode_from_env() {
+  return switch_on_in_env("SPARVEL_DIAG");
+}
+
+bool put_back_mode_from_env() {
+  return switch_on_in_env(kPutBackVariable);
 }
 
 }  // namespace common

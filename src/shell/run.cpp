@@ -22,6 +22,10 @@ void run() {
   builder.on_page_ended(end_lock_of_ended_page);
   // The window is gone: a lock still held ends, by force if its agent does not end by itself.
   builder.on_exit(bridge::stop_agents_at_exit);
+  // What an agent left changed when this program last ended without its exit step (a power cut,
+  // both processes killed) goes back now, on the bridge's worker: the window shows meanwhile, and
+  // a lock asked before it is done waits for it.
+  bridge::put_back_settings_in_order();
 
   // The manifest is built off the main thread, whose default stack is smaller than the build wants.
   std::unique_ptr<const toolkit::PageFiles> files = manifest::embedded_page_files();

@@ -181,7 +181,7 @@ TEST(TwoAgents, ASecondAgentGivesUpOnAHoldKeptTooLongWithNothingChanged) {
   second.write(kStop);
   expect_refused(second, "sparvel-hook: another agent still holds the settings journal " +
                              desk.dir() +
-                             "/settings-journal.json after 7 s; the lock is refused "
+                             "/settings-journal.json after 3 s; the lock is refused "
                              "before anything is changed");
   for (const std::string& call : desk.lines_of({"calls", "--names"}))
     EXPECT_EQ(call, "try_take_settings_journal_hold");
@@ -203,7 +203,7 @@ TEST(TwoAgents, ALockFileRemovedDuringALockLetsNoSecondAgentTakeTheHold) {
   Agent second(desk);
   second.write(kStop);
   // With the holder's record gone it cannot tell who holds it, but it is refused all the same.
-  expect_refused(second, "after 7 s; the lock is refused before anything is changed");
+  expect_refused(second, "after 3 s; the lock is refused before anything is changed");
   EXPECT_EQ(guarded(desk.show()), locked);
   EXPECT_EQ(desk.tool({"key", "65", "down"}), "swallowed\n");
   expect_clean_stop(holder, kStop);
@@ -333,8 +333,8 @@ TEST_P(StoppedHolder, IsEndedByTheNextStartOnlyWhenItsParentIsGone) {
     EXPECT_EQ(next.error_output(),
               "sparvel-hook: agent " + std::to_string(still.agent()) +
                   " holds the settings journal " + desk.dir() +
-                  "/settings-journal.json and the program that started it is gone; it was ended, "
-                  "and its journal is put back\n");
+                  "/settings-journal.json and the program that started it is gone; it was ended "
+                  "so that its journal can be put back\n");
     expect_all_back(desk, before);
     return;
   }

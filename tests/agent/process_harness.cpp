@@ -30,7 +30,10 @@ std::vector<std::string> environment_with(const std::string& dir,
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
-    if (text.rfind("SPARVEL_SIMDESK=", 0) == 0 || text.rfind("SPARVEL_DIAG=", 0) == 0) continue;
+    if (text.rfind("SPARVEL_SIMDESK=", 0) == 0 || text.rfind("SPARVEL_DIAG=", 0) == 0 ||
+        text.rfind("SPARVEL_PUT_BACK=", 0) == 0) {
+      continue;
+    }
     env.push_back(text);
   }
   env.push_back("SPARVEL_SIMDESK=" + dir);
@@ -161,11 +164,14 @@ std::vector<std::string> SimDesk::lines_of(const std::vector<std::string>& args)
   return lines;
 }
 
-Agent::Agent(const SimDesk& desk, std::optional<std::string> diag)
+Agent::Agent(const SimDesk& desk, std::optional<std::string> diag,
+             const std::vector<std::string>& extra)
     : error_path_(desk.dir() + "/agent-stderr-" + std::to_string(++agents_started)) {
   Pipe in;
   Pipe out;
-  pid_ = spawn(kAgentPath, {}, environment_with(desk.dir(), diag), in.read, out.write, error_path_);
+  std::vector<std::string> env = environment_with(desk.dir(), diag);
+  env.insert(env.end(), extra.begin(), extra.end());
+  pid_ = spawn(kAgentPath, {}, env, in.read, out.write, error_path_);
   ::close(in.read);
   ::close(out.write);
   input_ = in.write;

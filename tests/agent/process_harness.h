@@ -44,11 +44,12 @@ class SimDesk {
   std::string dir_;
 };
 
-// sparvel-hook with piped standard input and output and the given SPARVEL_DIAG (unset when
-// nullopt). A process still running at the end is killed.
+// sparvel-hook with piped standard input and output, the given SPARVEL_DIAG (unset when nullopt)
+// and the extra variables ("NAME=value"). A process still running at the end is killed.
 class Agent {
  public:
-  Agent(const SimDesk& desk, std::optional<std::string> diag = std::nullopt);
+  Agent(const SimDesk& desk, std::optional<std::string> diag = std::nullopt,
+        const std::vector<std::string>& extra = {});
   ~Agent();
   Agent(const Agent&) = delete;
   Agent& operator=(const Agent&) = delete;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -300,6 +301,52 @@ TEST_F(AgentJournal, AJournalAnotherProgramHoldsIsKeptAndTakenUpOnceItIsFree) {
   stop(next);
   EXPECT_FALSE(exists(journal_));
   EXPECT_FALSE(exists(aside_));
+}
+
+std::uint64_t creation_time(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(process, &created, &exited, &kernel, &user);
+  return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// A lock file held open (with read sharing, as an agent holds it) under a record that names a
+// running diagnostic agent as its holder and this test, under a start time it never had, as the
+// holder's parent: the holder looks orphaned. The start ends it when the record's start time is
+// its own, and never when it is not (its id then belongs to some other process); either way the
+// hold is this test's, so the start is refused once its wait is over.
+TEST_F(AgentJournal, AHolderWhoseParentIsGoneIsEndedOnlyWhenItsStartTimeIsTheRecordedOne) {
+  CreateDirectoryW(folder_.c_str(), nullptr);
+  const std::wstring lock_file = folder_ + L"\\settings-journal.lock";
+  for (const bool own_start_time : {true, false}) {
+    SCOPED_TRACE(own_start_time ? "its own start time" : "another start time");
+    SetEnvironmentVariableW(L"SPARVEL_DIAG", L"1");
+    AgentProcess holder;
+    SetEnvironmentVariableW(L"SPARVEL_DIAG", nullptr);
+    ASSERT_TRUE(ready(holder));
+    const std::uint64_t started = creation_time(holder.process()) + (own_start_time ? 0 : 1);
+    const std::string record =
+        "{\"holder\":{\"pid\":" + std::to_string(GetProcessId(holder.process())) +
+        ",\"started\":" + std::to_string(started) +
+        "},\"parent\":{\"pid\":" + std::to_string(GetCurrentProcessId()) + ",\"started\":1}}";
+    {
+      const Handle held(CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+      ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+      DWORD written = 0;
+      ASSERT_TRUE(WriteFile(held.get(), record.data(), static_cast<DWORD>(record.size()), &written,
+                            nullptr));
+      SetEndOfFile(held.get());
+      expect_refused_start();
+    }
+    if (own_start_time) {
+      EXPECT_EQ(holder.wait_exit(), std::optional<DWORD>(102));
+    } else {
+      EXPECT_EQ(WaitForSingleObject(holder.process(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+      stop(holder);
+    }
+  }
+  EXPECT_FALSE(exists(journal_));
 }
 
 // Text that is no journal, and a journal made larger than any journal by blanks after it: each is

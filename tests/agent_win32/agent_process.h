@@ -39,6 +39,7 @@ class AgentProcess {
   ~AgentProcess();  // closes the input; ends an agent that does not exit within the time limit
 
   bool started() const { return static_cast<bool>(process_); }
+  HANDLE process() const { return process_.get(); }
 
   // Waits (30 s at most) until the output holds `text` or has ended; answers whether it holds it.
   bool wait_for_output(const std::string& text);

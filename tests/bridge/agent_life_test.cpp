@@ -48,12 +48,28 @@ TEST(AgentLife, AFailedStartIsNotReadyAndTellsItsCause) {
   EXPECT_EQ(told.answers, (std::vector<std::string>{"lock the agent ended before it was ready"}));
 }
 
-TEST(AgentLife, WaitForTheStartEndsWhenItSettlesOnAnotherThread) {
+TEST(AgentLife, WaitForTheOutputsEndEndsWhenTheReaderEndsItOnAnotherThread) {
   AgentLife life;
-  EXPECT_FALSE(life.wait_settled(std::chrono::milliseconds(1)));
-  std::thread reader([&] { life.settle(StartOutcome{true, {}}); });
-  EXPECT_TRUE(life.wait_settled(std::chrono::hours(1)));
+  EXPECT_EQ(life.wait_output_end(std::chrono::milliseconds(1)), std::nullopt);
+  EXPECT_FALSE(life.said_bye());
+  std::thread reader([&] {
+    life.note_bye();
+    life.end_output(common::LineStatus::end);
+  });
+  EXPECT_EQ(life.wait_output_end(std::chrono::hours(1)), common::LineStatus::end);
   reader.join();
+  EXPECT_TRUE(life.said_bye());
+}
+
+TEST(AgentLife, ReadyAfterAStopWasAskedSettlesAsRefused) {
+  AgentLife life;
+  Told told;
+  life.when_settled(told.waiter("lock"));
+  life.ask_stop();
+  EXPECT_TRUE(life.settle(StartOutcome{true, {}}));
+  EXPECT_FALSE(life.ready());
+  EXPECT_EQ(told.answers,
+            (std::vector<std::string>{std::string("lock ") + bridge::kStoppedBeforeReady}));
 }
 
 TEST(AgentLife, AStopOnceAskedStaysAsked) {

@@ -74,6 +74,7 @@ struct FailedLockCase {
   // Short only where running out of it is the case: elsewhere a slow start must not end the
   // wait before what the case is about has happened.
   std::chrono::milliseconds ready_limit = bridge::kReadyLimit;
+  bool ended_by_force = false;
 };
 
 void PrintTo(const FailedLockCase& c, std::ostream* out) {
@@ -98,10 +99,12 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
   {
     bridge_test::StderrCapture capture(log);
     outcome = lock(agent, {c.ready_limit});
-    // An agent that was started has been stopped by the bridge, in the background.
+    // An agent that was started has been ended by the bridge, and its settings put back, as it
+    // did not end by its own clean stop.
     if (c.starts > 0) {
-      EXPECT_TRUE(eventually([&] { return agent.has("exited"); }))
-          << "the bridge did not stop the agent it started";
+      EXPECT_TRUE(eventually([&] { return agent.put_backs() == 1; }))
+          << "no put-back after the failed start";
+      EXPECT_EQ(agent.has("exited"), !c.ended_by_force);
     }
     // The reason is written by the thread that answered the lock, just after its answer.
     EXPECT_TRUE(eventually([&] { return read_text(log).find(reason) != std::string::npos; }))
@@ -111,6 +114,8 @@ TEST_P(FailedLock, IsRejectedWithItsCauseAndLeavesNoAgent) {
   EXPECT_EQ(outcome.cause, c.cause);
   EXPECT_TRUE(eventually([] { return !agent_recorded(); })) << "an agent is still recorded";
   EXPECT_EQ(agent.starts().size(), c.starts);
+  bridge_test::worker_drained();
+  EXPECT_EQ(agent.put_backs(), c.starts);
   EXPECT_TRUE(page().events().empty());
 
   if (!fs::exists(agent.program())) agent.install();
@@ -125,11 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLockCase{"AgentMissing", {"uninstall"}, "the agent could not be started", 0},
         FailedLockCase{
             "ExitsBeforeReady", {"no-ready", "exit-now"}, "the agent ended before it was ready", 1},
+        // Long enough for the stand-in to have started (and counted its start) on a slow machine.
         FailedLockCase{"NeverSaysReady",
                        {"no-ready"},
                        "the agent was not ready in time",
                        1,
-                       std::chrono::milliseconds(300)}),
+                       std::chrono::milliseconds(3000),
+                       true}),
     [](const testing::TestParamInfo<FailedLockCase>& info) {
       return std::string(info.param.name);
     });
@@ -155,6 +162,7 @@ struct LockEndCase {
   std::vector<std::pair<const char*, std::string>> files;
   bool unlock;
   std::size_t auto_unlocks;
+  std::size_t put_backs;  // an agent that ended without its "bye" has its settings put back
 };
 
 void PrintTo(const LockEndCase& c, std::ostream* out) {
@@ -174,6 +182,9 @@ TEST_P(LockEnd, SendsOneAutoUnlockOnlyForAnEndNobodyAskedFor) {
   EXPECT_TRUE(eventually([&] { return page().count(bridge::kAutoUnlockEvent) >= c.auto_unlocks; }))
       << page().count(bridge::kAutoUnlockEvent) << " auto-unlocks, expected " << c.auto_unlocks;
 
+  bridge_test::worker_drained();
+  EXPECT_EQ(agent.put_backs(), c.put_backs);
+
   for (const auto& [name, bytes] : c.files) fs::remove(agent.dir() / name);
   fs::remove(agent.dir() / "exited");
   EXPECT_TRUE(lock(agent).ready);
@@ -187,13 +198,14 @@ TEST_P(LockEnd, SendsOneAutoUnlockOnlyForAnEndNobodyAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LockEnd,
-    testing::Values(LockEndCase{"AgentEndsByItself", {{"exit-now", ""}}, false, 1},
+    testing::Values(LockEndCase{"AgentEndsByItself", {{"exit-now", ""}}, false, 1, 1},
                     LockEndCase{
                         "SessionLockThenTheAgentEnds",
                         {{"stdout.bin", "{\"event\":\"session-lock\"}\n"}, {"exit-now", ""}},
                         false,
+                        1,
                         1},
-                    LockEndCase{"Unlock", {}, true, 0}),
+                    LockEndCase{"Unlock", {}, true, 0, 0}),
     [](const testing::TestParamInfo<LockEndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FakeAgent, AgentGetsOurEnvironmentAndCurrentDirectory) {
@@ -202,15 +214,19 @@ TEST_F(FakeAgent, AgentGetsOurEnvironmentAndCurrentDirectory) {
   fs::create_directories(work);
   fs::path before = fs::current_path();
   bridge_test::set_env("SPARVEL_DIAG", "1");
+  // The put-back switch is the bridge's alone: a lock's agent never inherits one.
+  bridge_test::set_env("SPARVEL_PUT_BACK", "1");
   fs::current_path(work);
   start(agent);
   fs::current_path(before);
   bridge_test::unset_env("SPARVEL_DIAG");
+  bridge_test::unset_env("SPARVEL_PUT_BACK");
   bridge::stop_agent();
 
   std::string env = agent.read("env");
-  ASSERT_EQ(env.rfind("diag=1\ncwd=", 0), 0u) << env;
-  std::string cwd = env.substr(11, env.size() - 12);
+  const std::string head = "diag=1\nput_back=(unset)\ncwd=";
+  ASSERT_EQ(env.rfind(head, 0), 0u) << env;
+  std::string cwd = env.substr(head.size(), env.size() - head.size() - 1);
   EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(cwd.begin(), cwd.end())), work)) << cwd;
 }
 
@@ -283,20 +299,33 @@ TEST_F(FakeAgent, TwoSessionLocksGiveTwoAutoUnlocksAndOneStop) {
   EXPECT_FALSE(agent_recorded());
 }
 
-TEST_F(FakeAgent, InvalidUtf8EndsTheReadingAndClosesThePipe) {
+// Output the reader can no longer read, once the agent is ready: the reading ends, the pipe is
+// closed, the page leaves its lock and the agent is stopped; with no "bye" read, its settings are
+// put back.
+TEST_F(FakeAgent, UnreadableOutputEndsTheLockAndStopsTheAgent) {
   FakeAgentDir agent;
   agent.put("stdout.bin", key_line(1, true) + "\xff\xfe{}\n" + "{\"event\":\"session-lock\"}\n" +
                               key_line(2, true));
   agent.put("probe-close");
-  start(agent);
-  ASSERT_TRUE(eventually([&] { return agent.has("stdout-closed"); }))
-      << "the reader never closed the pipe";
+  const fs::path log = agent.root() / "stderr.txt";
+  {
+    bridge_test::StderrCapture capture(log);
+    ASSERT_TRUE(lock(agent).ready);
+    ASSERT_TRUE(eventually([&] { return agent.has("stdout-closed"); }))
+        << "the reader never closed the pipe";
+    EXPECT_TRUE(eventually([&] { return agent.has("exited") && !agent_recorded(); }))
+        << "the bridge did not stop the agent it could not read";
+    bridge_test::worker_drained();
+  }
   EXPECT_EQ(keys_after_drain(), (std::vector<KeyPair>{{1, true}}));
-  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 0u);
-  // Unread, the agent still obeys the next unlock.
-  EXPECT_TRUE(agent_recorded());
-  bridge::stop_agent();
+  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), 1u);
   EXPECT_EQ(agent.read("stdin.bin"), kStopLineBytes);
+  EXPECT_EQ(agent.put_backs(), 1u);
+  const std::string written = read_text(log);
+  EXPECT_NE(written.find("sparvel: the agent's output could not be read (it is not UTF-8); the "
+                         "agent is stopped"),
+            std::string::npos)
+      << written;
 }
 
 // A key line padded with a string member to exactly size bytes.

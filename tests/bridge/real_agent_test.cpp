@@ -2,6 +2,7 @@
 // from beside this program, as sparvel starts it from beside itself.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -77,6 +79,23 @@ class RealAgent : public bridge_test::PageTest {
     std::uint64_t execution = now["execution_state"].get<std::uint64_t>();
     now["execution_state"] = before_["execution_state"];
     return now == before_ && (execution & 0x3) == 0;
+  }
+
+  // The settings a lock journals are as before it. The stand-in keeps a killed agent's cursor
+  // clip, display count and execution state, which Windows drops with the agent's thread.
+  bool journalled_back() {
+    nlohmann::json now = show();
+    for (const char* part : {"power", "beep", "audio"}) {
+      if (now[part] != before_[part]) return false;
+    }
+    return true;
+  }
+
+  std::vector<nlohmann::json> calls() {
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(tool("calls").output);
+    for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
   }
 
   std::size_t calls_named(const std::string& name) {
@@ -190,13 +209,70 @@ TEST_F(RealAgent, AgentHungBeforeReadyIsRefusedThenEndedByForceAndEverySettingGo
       bridge_test::lock_with(bridge::agent_path, {std::chrono::milliseconds(3000)});
   EXPECT_FALSE(outcome.ready);
   EXPECT_EQ(outcome.cause, "the agent was not ready in time");
-  // The refused agent is stopped in the background; it does not end, so it is ended by force
-  // and started once more, which puts back what its journal holds.
-  EXPECT_TRUE(eventually([&] { return !agent_recorded(); }));
-  EXPECT_TRUE(bridge::EXITING_AGENTS->wait_until_none_for(bridge_test::kPatience));
-  EXPECT_TRUE(restored()) << show();
+  // The refused agent has had its time: it is ended by force at once, and a start that only puts
+  // back what its journal holds follows, installing no hook of its own.
+  bridge_test::worker_drained();
+  EXPECT_FALSE(agent_recorded());
+  EXPECT_TRUE(journalled_back()) << show();
   EXPECT_EQ(tool("key 65 down").output, "passed (no hook)\n");
-  EXPECT_EQ(calls_named("install_keyboard_hook"), 2u);
+  EXPECT_EQ(calls_named("install_keyboard_hook"), 1u);
 }
+
+pid_t recorded_pid() {
+  auto agent = bridge::AGENT->lock();
+  return agent->has_value() ? static_cast<pid_t>((*agent)->process.get()) : -1;
+}
+
+// An agent that ends during a lock other than by its own clean stop: every setting is back once
+// the bridge has seen it go, with no lock asked (the cursor freed too), and the start that put
+// them back made no call beyond the hold, the journal and the settings it put back.
+struct UncleanEndCase {
+  const char* name;
+  int signal;        // sent to the agent during the lock
+  bool then_unlock;  // the unlock comes after it (with a short stop limit)
+};
+
+void PrintTo(const UncleanEndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RealAgentEnd : public RealAgent, public testing::WithParamInterface<UncleanEndCase> {};
+
+TEST_P(RealAgentEnd, EverySettingGoesBackWithNoLockAskedAndThePutBackChangesNothingElse) {
+  const UncleanEndCase& c = GetParam();
+  const bridge::StartOutcome locked = bridge_test::lock_with(
+      bridge::agent_path, {bridge::kReadyLimit, std::chrono::milliseconds(2000)});
+  ASSERT_TRUE(locked.ready) << locked.cause;
+  EXPECT_EQ(tool("key 65 down").output, "swallowed\n");
+  const std::size_t calls_before = calls().size();
+  ASSERT_EQ(::kill(recorded_pid(), c.signal), 0);
+  if (c.then_unlock) bridge::stop_agent();
+  EXPECT_TRUE(eventually([&] { return !agent_recorded() && journalled_back(); })) << show();
+  bridge_test::worker_drained();
+  EXPECT_TRUE(journalled_back()) << show();
+  EXPECT_TRUE(show()["cursor"]["clip"].is_null()) << show();
+  EXPECT_FALSE(fs::exists(desk_ / "settings-journal.json"));
+  EXPECT_EQ(tool("key 66 down").output, "passed (no hook)\n");
+  const std::vector<nlohmann::json> all = calls();
+  for (std::size_t i = calls_before; i < all.size(); ++i) {
+    const std::string name = all[i]["call"];
+    EXPECT_EQ(name.find("hook"), std::string::npos) << all[i];
+    EXPECT_NE(name, "clip_cursor") << all[i];
+    EXPECT_NE(name, "write_settings_journal") << all[i];
+    EXPECT_NE(name, "set_thread_execution_state") << all[i];
+    EXPECT_NE(name, "register_hotkey") << all[i];
+    EXPECT_NE(name, "create_message_window") << all[i];
+  }
+  EXPECT_EQ(page().count(bridge::kAutoUnlockEvent), c.then_unlock ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealAgentEnd,
+                         testing::Values(UncleanEndCase{"Killed", SIGKILL, false},
+                                         UncleanEndCase{"Crashed", SIGSEGV, false},
+                                         UncleanEndCase{"HeldDuringItsUnlockAndEndedByForce",
+                                                        SIGSTOP, true}),
+                         [](const testing::TestParamInfo<UncleanEndCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The bridge's Win32 process control with the real sparvel-hook.exe beside this program, under
 // Wine. The agent's cursor clip is the setting another process can read back there, so it tells
 // when the agent holds the lock and that it has restored what it changed.
+#include <shlobj.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "support/page_fixture.h"
 
@@ -49,8 +51,11 @@ class RealAgentWin32 : public bridge_test::PageTest {};
 // Wine now and then fails the first process creation in a fresh prefix, under load, with
 // "Internal error"; a few tries tell that apart from a start that cannot work.
 std::optional<std::intptr_t> start_recorded_agent() {
+  // The first start in a fresh prefix can take Wine longer than the ready limit on a loaded
+  // machine; what these tests look at comes after "ready".
+  const bridge::AgentLimits limits{std::chrono::seconds(60)};
   for (int attempt = 0; attempt < 5; ++attempt) {
-    bridge::start_agent();
+    bridge::start_agent_with(bridge::agent_path, {}, limits);
     if (auto recorded = bridge_test::recorded_process()) return recorded;
     Sleep(200);
   }
@@ -74,6 +79,36 @@ TEST_F(RealAgentWin32, LockTwiceStartsOneAgentAndUnlockReturnsAfterItsExitWithAl
   EXPECT_EQ(exit_code, 0u);
   CloseHandle(agent);
   EXPECT_FALSE(bridge_test::agent_recorded());
+}
+
+// The journal the agent keeps in the local application data folder of this test's Wine prefix.
+std::wstring journal_path() {
+  PWSTR folder = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) return {};
+  std::wstring path = std::wstring(folder) + L"\\Sparvel\\settings-journal.json";
+  CoTaskMemFree(folder);
+  return path;
+}
+
+bool exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// An agent ended from outside during its lock (as from the task manager) leaves its journal; the
+// bridge puts it back at once with a start that only puts back, and the journal is gone.
+TEST_F(RealAgentWin32, AgentEndedFromOutsideHasItsJournalPutBackAtOnce) {
+  ASSERT_TRUE(start_recorded_agent().has_value()) << "sparvel-hook.exe was not started";
+  ASSERT_TRUE(eventually([] { return clip_is(centre_pixel()); }));
+  const std::wstring journal = journal_path();
+  ASSERT_TRUE(exists(journal));
+  {
+    auto agent = bridge::AGENT->lock();
+    ASSERT_TRUE(agent->has_value());
+    bridge::end_by_force((*agent)->process);
+  }
+  EXPECT_TRUE(eventually([] { return !bridge_test::agent_recorded(); }));
+  bridge_test::worker_drained();
+  EXPECT_FALSE(exists(journal)) << "the killed agent's journal was not put back";
 }
 
 }  // namespace

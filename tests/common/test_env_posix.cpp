@@ -5,16 +5,16 @@
 
 namespace test_env {
 
-void set_diag(const std::optional<std::string>& value) {
+void set_diag(const std::optional<std::string>& value, const char* name) {
   if (value) {
-    setenv("SPARVEL_DIAG", value->c_str(), 1);
+    setenv(name, value->c_str(), 1);
   } else {
-    unsetenv("SPARVEL_DIAG");
+    unsetenv(name);
   }
 }
 
-void set_diag_invalid() {
-  setenv("SPARVEL_DIAG", "1\xFF", 1);
+void set_diag_invalid(const char* name) {
+  setenv(name, "1\xFF", 1);
 }
 
 std::optional<std::string> this_thread_name() {

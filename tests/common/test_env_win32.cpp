@@ -1,22 +1,32 @@
 #include <windows.h>
 
+#include <string>
+
 #include "common/wide_string.h"
 #include "test_env.h"
 
 namespace test_env {
 
-void set_diag(const std::optional<std::string>& value) {
+namespace {
+
+std::wstring wide_name(const char* name) {
+  return std::wstring(name, name + std::char_traits<char>::length(name));
+}
+
+}  // namespace
+
+void set_diag(const std::optional<std::string>& value, const char* name) {
   if (!value) {
-    SetEnvironmentVariableW(L"SPARVEL_DIAG", nullptr);
+    SetEnvironmentVariableW(wide_name(name).c_str(), nullptr);
     return;
   }
   const std::u16string wide = common::utf8_to_utf16(*value).value();
-  SetEnvironmentVariableW(L"SPARVEL_DIAG", reinterpret_cast<const wchar_t*>(wide.c_str()));
+  SetEnvironmentVariableW(wide_name(name).c_str(), reinterpret_cast<const wchar_t*>(wide.c_str()));
 }
 
-void set_diag_invalid() {
+void set_diag_invalid(const char* name) {
   const wchar_t value[] = {L'1', static_cast<wchar_t>(0xD800), L'\0'};
-  SetEnvironmentVariableW(L"SPARVEL_DIAG", value);
+  SetEnvironmentVariableW(wide_name(name).c_str(), value);
 }
 
 std::optional<std::string> this_thread_name() {

@@ -6,12 +6,13 @@ import { scenario } from './lib/scenario.mjs';
 import { SCREEN } from './lib/desktop.mjs';
 import { isAlive, processTable } from './lib/processes.mjs';
 import { eventually, waitFor } from './lib/wait.mjs';
-import { assertSettingsRestored } from './lib/desk_state.mjs';
+import { assertPutBack } from './lib/desk_state.mjs';
 import { assertUnlocked, closeHelp, driverLog, lockFromStart, screenOf } from './lib/checks.mjs';
 
 const ENDED_BY_FORCE = 'sparvel: the agent did not end within 5000 ms of its stop';
-// From the refusal (10 s without "ready") or the stop to the end by force (5 s), and the start that
-// puts the settings back, on a loaded machine.
+const NOT_READY_ENDED_BY_FORCE = 'sparvel: the agent was not ready within 5000 ms; it was ended by force';
+// From the refusal and end by force (5 s without "ready"), or from the stop to the end by force
+// (5 s), and the start that puts the settings back, on a loaded machine.
 const UNTIL_ENDED = { timeoutMs: 60000 };
 
 const stateOf = (pid) => processTable().find((p) => p.pid === pid)?.state;
@@ -48,16 +49,16 @@ async function enterWithHangingAgent(app, desktop) {
   return agent;
 }
 
-async function assertEndedByForce(app, desktop, agent, before) {
+async function assertEndedByForce(app, desktop, agent, before, reported = ENDED_BY_FORCE) {
   await eventually(async () => {
     assert.equal(isAlive(agent.pid), false, 'the hung agent is gone');
     await assertUnlocked(app);
-    assert.ok(driverLog(desktop).includes(ENDED_BY_FORCE), 'the end by force is reported');
+    assert.ok(driverLog(desktop).includes(reported), 'the end by force is reported');
   }, UNTIL_ENDED);
   // The start that put the settings back has ended as well.
   await eventually(() => assert.equal(app.agents().length, 0, 'no agent runs'), UNTIL_ENDED);
   assert.equal((await desktop.desk('key', '66', 'down')).trim(), 'passed (no hook)');
-  assertSettingsRestored(await desktop.deskState(), before);
+  assertPutBack(await desktop.deskState(), before);
 }
 
 scenario('an agent that hangs in its stop is ended by force, and the window answers meanwhile',
@@ -89,7 +90,7 @@ scenario('a lock whose agent hangs before "ready" is refused, and that agent is 
   await waitFor('the refusal on standard error', () =>
     driverLog(desktop).includes('sparvel: lock failed: the agent was not ready in time'),
   UNTIL_ENDED);
-  await assertEndedByForce(app, desktop, agent, before);
+  await assertEndedByForce(app, desktop, agent, before, NOT_READY_ENDED_BY_FORCE);
 });
 
 scenario('a session lock before the agent is ready refuses the lock at once',
@@ -117,5 +118,5 @@ scenario('closing the window while its agent hangs ends that agent by force, wit
   assert.equal(isAlive(agent.pid), false, 'the hung agent is gone');
   assert.ok(driverLog(desktop).includes(ENDED_BY_FORCE), 'the end by force is reported');
   assert.equal((await desktop.desk('key', '66', 'down')).trim(), 'passed (no hook)');
-  assertSettingsRestored(await desktop.deskState(), before);
+  assertPutBack(await desktop.deskState(), before);
 });

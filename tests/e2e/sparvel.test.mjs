@@ -4,7 +4,9 @@ import assert from 'node:assert/strict';
 import { scenario, press } from './lib/scenario.mjs';
 import { startGroup, endGroup, isAlive } from './lib/processes.mjs';
 import { delay, eventually, throughout, waitFor } from './lib/wait.mjs';
-import { assertLocked, assertRestored, assertUntouched } from './lib/desk_state.mjs';
+import {
+  assertLocked, assertPutBack, assertRestored, assertUntouched,
+} from './lib/desk_state.mjs';
 import {
   WINDOW, assertCentred, assertUnlocked, assertWindowed, closeHelp, enterLock, fillPercent,
   lockFromStart, screenOf,
@@ -205,6 +207,7 @@ async function sendInput(app, desktop) {
 
 scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; otherwise none',
   async ({ desktop, launch }) => {
+  const initial = await desktop.deskState();
   const normal = await launch();
   await closeHelp(normal);
   await enterLock(normal);
@@ -214,6 +217,9 @@ scenario('diagnostic mode shows agent keys, page keys and focus loss as pills; o
   await throughout(1500, async () => assert.deepEqual((await seen(normal)).pills, [],
     'no pill outside diagnostic mode'));
   await normal.stop();
+  // The signals that end the run reach its agent too; sparvel's exit step then puts its journalled
+  // settings back: wait for that before the desktop is taken as it is before the next lock.
+  await eventually(async () => assertPutBack(await desktop.deskState(), initial));
 
   const before = await desktop.deskState();
   const diag = await launch({ diag: true });

@@ -1,6 +1,6 @@
-// Faults of the agent itself: killed during a lock (the page is told by itself, and the next lock
-// puts every setting back), and its output closed or broken (it must go on blocking until its
-// input ends).
+// Faults of the agent itself: killed during a lock (the page is told by itself, and every setting
+// goes back at once, with no lock asked), and its output closed or broken (it must go on blocking
+// until its input ends).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,9 +36,10 @@ bool key_lines_delivered(const rel::Desk& desk) {
   return false;
 }
 
-TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
+TEST(AgentKilled, PageIsToldOnceAndEverySettingGoesBackAtOnce) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
+  const simdesk::DeskState clean = desk.state();
   ASSERT_TRUE(rel::lock().ready);
   const pid_t first = recorded_agent();
   ASSERT_GT(first, 0);
@@ -53,7 +54,13 @@ TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   ASSERT_TRUE(rel::eventually([&] { return !desk.hooks_listening(); }))
       << "the killed agent's hooks still answer";
   EXPECT_EQ(rel::outcome(desk.key(66)), simdesk::Outcome::passed);
-  EXPECT_TRUE(desk.power_actions_zero()) << desk.describe();
+  // The bridge put back what the killed agent's journal held, with no lock asked.
+  EXPECT_TRUE(rel::eventually([&] {
+    const simdesk::DeskState now = desk.state();
+    return !std::filesystem::exists(desk.dir() / "settings-journal.json") &&
+           now.schemes == clean.schemes && now.beep == clean.beep &&
+           now.endpoints == clean.endpoints;
+  })) << desk.describe();
 
   // The page answers "auto-unlock" with an unlock, which finds nothing to wait for.
   auto unlock = std::async(std::launch::async, [] { bridge::stop_agent(); });
@@ -67,9 +74,8 @@ TEST(AgentKilled, PageIsToldOnceAndTheNextLockPutsEverythingBack) {
   bridge::stop_agent();
   EXPECT_FALSE(desk.hooks_listening());
   EXPECT_EQ(page.count(bridge::kAutoUnlockEvent), 1u);
-  // The fresh agent found the killed one's journal and put its values back before it saved its
-  // own, so the whole desktop is as it was before the first lock, but for ShowCursor's counter,
-  // which the stand-in keeps past the killed agent (Windows drops it with the agent's thread).
+  // The whole desktop is as it was before the first lock, but for ShowCursor's counter, which
+  // the stand-in keeps past the killed agent (Windows drops it with the agent's thread).
   EXPECT_FALSE(std::filesystem::exists(desk.dir() / "settings-journal.json"));
   simdesk::DeskState state = desk.state();
   EXPECT_EQ(state.cursor_display_count, -1);

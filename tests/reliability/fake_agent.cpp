@@ -6,7 +6,8 @@
 //   REL_FAKE_STUCK=1     it holds both low-level hooks on the stand-in desktop, swallowing every
 //                        key and reporting it as the agent does, and never exits once its input
 //                        ends (only a signal ends it)
-// Otherwise it reads its input to the end and exits with 0.
+// Otherwise it reads its input to the end, says {"event":"bye"} and exits with 0. Started only to
+// put back (SPARVEL_PUT_BACK=1), as after an end by force, it says "bye" and exits with 0 at once.
 #include <signal.h>
 #include <unistd.h>
 
@@ -80,6 +81,11 @@ void read_input_to_end() {
 
 int main() {
   ::signal(SIGPIPE, SIG_IGN);
+  const char* put_back = std::getenv("SPARVEL_PUT_BACK");
+  if (put_back && std::string(put_back) == "1") {
+    write_all("{\"event\":\"bye\"}\n");
+    return 0;
+  }
   write_file_named_by("REL_FAKE_OUTPUT");
   write_long_line();
   write_file_named_by("REL_FAKE_AFTER");
@@ -91,5 +97,6 @@ int main() {
     for (;;) ::pause();
   }
   read_input_to_end();
+  write_all("{\"event\":\"bye\"}\n");
   return 0;
 }

@@ -132,9 +132,10 @@ TEST(Load, FloodOfKeysInDiagnosticModeKeepsMemoryFlatAndDropsBeyondTheQueues) {
 TEST(Load, LockAndUnlockCyclesLeaveNothingBehind) {
   rel::Desk desk;
   rel::PageSink& page = rel::page();
-  const std::size_t threads = rel::holdings().threads;  // this one and the forwarder
+  // This one, the forwarder and, from the first cycle on, the bridge's command worker.
+  const std::size_t threads = rel::holdings().threads + 1;
   // One cycle first, so whatever is made once per process exists before the count. Its reader
-  // and its ready watch end by themselves after the stop: the count waits for them.
+  // ends by itself after the stop: the count waits for it.
   bridge::start_agent();
   bridge::stop_agent();
   ASSERT_TRUE(rel::eventually([&] {

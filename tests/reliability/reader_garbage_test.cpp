@@ -97,6 +97,7 @@ TEST_P(ReaderGarbage, SkipsOrEndsAndTheAgentStillStops) {
   rel::set_env("REL_FAKE_AFTER", (desk.dir() / "after.bin").string());
   if (c.long_line > 0) rel::set_env("REL_FAKE_LONG_LINE", std::to_string(c.long_line));
 
+  bridge::stop_agent();  // the bridge's command worker runs from here on, and is counted before
   const rel::Holdings before = rel::holdings();
   const std::size_t rss_before = rel::rss_kib(::getpid());
   const std::string fake = rel::sibling_program("rel_fake_agent").string();

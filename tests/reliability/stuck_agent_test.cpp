@@ -1,8 +1,8 @@
 // An agent that never exits after the stop. Until its stop limit has passed the thread that stops
-// it waits, and nothing else breaks: its report lines still reach the page, other stops return at
-// once, the stand-in desktop shows the hooks it still holds, and a lock in that time waits for it
-// to be gone rather than start a second agent over the first one's settings. Once the limit has
-// passed it is ended by force, and its hooks go with it.
+// it waits, and nothing else breaks: its report lines still reach the page, the stand-in desktop
+// shows the hooks it still holds, and a later stop or lock in that time waits in order for it to
+// be gone rather than start a second agent over the first one's settings. Once the limit has
+// passed it is ended by force, its hooks go with it, and its settings are put back.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bridge/agent_control.h"
+#include "bridge/command_order.h"
 #include "rel_support.h"
 
 namespace {
@@ -67,9 +68,14 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   EXPECT_TRUE(desk.hooks_listening());
   EXPECT_EQ(desk.delivered(), std::vector<std::string>{});
 
-  // A second stop (the page's unlock after a session lock) finds nothing and returns at once.
-  auto second = std::async(std::launch::async, [] { bridge::stop_agent(); });
-  EXPECT_EQ(second.wait_for(rel::kPatience), std::future_status::ready) << "the second stop waits";
+  // A second stop (the page's unlock after a session lock) waits in order behind the first; it is
+  // queued from here, so that it is surely queued before the lock below.
+  std::promise<void> second_stopped;
+  std::future<void> second = second_stopped.get_future();
+  bridge::run_in_order([&second_stopped] {
+    bridge::stop_agent();
+    second_stopped.set_value();
+  });
 
   // A lock now waits for the stuck agent instead of starting another beside it.
   rel::unset_env("REL_FAKE_STUCK");
@@ -83,9 +89,12 @@ TEST(StuckAgent, StopWaitsWhileEverythingElseKeepsWorking) {
   bridge::offer_key({99, false});
   EXPECT_TRUE(page_got(page, {99, false}));
 
-  // Only ending the stuck agent from outside frees both.
+  EXPECT_EQ(second.wait_for(0s), std::future_status::timeout);
+
+  // Only ending the stuck agent from outside frees them all.
   ASSERT_EQ(::kill(stuck, SIGKILL), 0);
   stopper.join();
+  EXPECT_EQ(second.wait_for(rel::kPatience), std::future_status::ready) << "the second stop waits";
   locker.join();
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(locked);
@@ -104,8 +113,7 @@ TEST(StuckAgent, IsEndedByForceOnceItsStopLimitHasPassedAndItsHooksGoWithIt) {
   const pid_t stuck = recorded_agent();
   ASSERT_EQ(rel::outcome(desk.key(65)), simdesk::Outcome::swallowed);
 
-  // The start that puts the settings back inherits the same fault and is ended by force too;
-  // then the stop returns.
+  // The stop returns once it has been ended by force and a start that only puts back has ended.
   bridge::stop_agent();
   EXPECT_EQ(recorded_agent(), -1);
   EXPECT_EQ(::kill(stuck, 0), -1) << "agent " << stuck << " still exists";

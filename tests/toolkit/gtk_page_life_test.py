@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """The end of the probe's page while it runs (its web process killed, a reload, another of its own
-pages) gives the window back its frame and tells the program once; closing the window runs the exit
-step. Under an Xvfb display and openbox that this script starts itself.
+pages) gives the window back its frame and tells the program once; a page whose web process keeps
+ending loads again after longer and longer pauses, then the window says it cannot be shown; closing
+the window runs the exit step. Under an Xvfb display and openbox that this script starts itself.
 Usage: gtk_page_life_test.py PROBE"""
 import json
 import os
+import queue
+import re
 import signal
 import sys
+import threading
+import time
 
 import probe_harness
 from probe_harness import (WAIT, Probe, check, frame, geometry, run_tests, size_fixed, state,
@@ -106,6 +111,70 @@ def test_page_ends(probe, win):
               f"{name}: the handler ran once: {page_ended_lines(probe, mark)}")
 
 
+class ErrorLines:
+    """The program's standard error, line by line as it comes."""
+
+    def __init__(self, probe):
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(probe.process.stderr,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.put(line.rstrip("\n"))
+
+    def wait(self, pattern):
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=0.1)
+            except queue.Empty:
+                continue
+            found = re.search(pattern, line)
+            if found:
+                return found
+        return None
+
+
+ENDED = r'window "main": its web process ended \((\S+)\), (\d+) in a row; '
+
+
+def test_page_that_keeps_ending():
+    """A page whose web process is killed each time it shows: the first four ends load the start
+    page again, each after a pause twice the one before, and the fifth shows the window's own
+    notice. The pauses are only checked as lower bounds, which a busy machine cannot break."""
+    probe = Probe()
+    errors = ErrorLines(probe)
+    check(probe.report(lambda r: r.get("kind") == "ready") is not None, "the page shows")
+    for ends, pause in enumerate([0.25, 0.5, 1.0, 2.0], start=1):
+        mark = len(probe.printed)
+        killed_at = time.monotonic()
+        kill_web_process(probe)
+        started = wait_until(lambda: next(
+            (l for l in probe.printed[mark:] if l.startswith("LOAD started ")), None))
+        waited = time.monotonic() - killed_at
+        check(started and waited >= pause, f"end {ends}: loads again no sooner than {pause} s "
+                                           f"after the kill: {started} after {waited:.2f} s")
+        said = errors.wait(ENDED + r"its start page loads again in ([\d.]+) s")
+        check(said and said.groups() == ("crashed", str(ends), f"{pause:.2f}"),
+              f"end {ends}: a pause of {pause} s is said: {said and said.group(0)}")
+        check(probe.report(lambda r: r.get("kind") == "ready") is not None,
+              f"end {ends}: the page shows again")
+        check(len(page_ended_lines(probe, mark)) == 1, f"end {ends}: the page-ended handler ran")
+    mark = len(probe.printed)
+    kill_web_process(probe)
+    said = errors.wait(ENDED + r"the window shows that its page cannot be shown")
+    check(said and said.groups() == ("crashed", "5"), f"the fifth end gives up: {said}")
+    probe.send("showing")
+    shown = probe.wait_line(lambda l: l.startswith("SHOWING "))
+    check(shown and "This page cannot be shown." in shown and "Probe again" in shown,
+          f"the window shows its notice instead of the view: {shown}")
+    check(not any(l.startswith("LOAD started ") for l in probe.printed[mark:]),
+          f"nothing loads once the window has given up: {probe.printed[mark:]}")
+    check(len(page_ended_lines(probe, mark)) == 1, "the fifth end ends the page too")
+    check(probe.process.poll() is None, f"the probe runs on: {probe.process.poll()}")
+    probe.stop()
+
+
 def test_exit_step(probe):
     mark = len(probe.printed)
     probe.send("close")
@@ -135,6 +204,7 @@ def run(home):
         test_page_ends(probe, win)
     test_exit_step(probe)
     test_failed_start_runs_no_exit_step()
+    test_page_that_keeps_ending()
 
 
 if __name__ == "__main__":

@@ -28,4 +28,24 @@ struct GVariantUnref {
 };
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
+// A source attached to the main context, removed when this goes out of scope or is reset first.
+class GSourceId {
+ public:
+  GSourceId() = default;
+  GSourceId(const GSourceId&) = delete;
+  GSourceId& operator=(const GSourceId&) = delete;
+  ~GSourceId() { reset(); }
+
+  void reset(guint id = 0) {
+    if (id_) g_source_remove(id_);
+    id_ = id;
+  }
+  // The source has removed itself (its callback answered G_SOURCE_REMOVE).
+  void forget() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
+};
+
 }  // namespace toolkit::gtk

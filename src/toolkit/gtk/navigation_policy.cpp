@@ -38,9 +38,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   bool replaces = window.documents.showing();
   const char* uri = webkit_web_view_get_uri(view);
   window.documents.committed(window.app->origins.contains(uri ? uri : ""));
+  page_shown(window.revival, RevivalClock::now());
   if (!replaces) return;
   try {
-    end_page(window, false);
+    end_page(window);
   } catch (const std::exception& error) {
     die(error.what());
   }

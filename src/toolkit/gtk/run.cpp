@@ -1,5 +1,7 @@
 // The backend's start and end: GTK initialisation, window creation when the loop is ready, the
 // setup step, the exit steps and the process exit code.
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +72,16 @@ EventSink event_sink_for(const std::shared_ptr<App::State>& state) {
   };
 }
 
+// SIGTERM and SIGINT end the program as closing its window does: the loop ends, then the exit
+// steps run. The exit code tells which signal it was, as a shell reports a program it ended.
+template <int Signal>
+gboolean on_end_signal(gpointer data) {
+  auto& state = *static_cast<App::State*>(data);
+  state.exit_code = 128 + Signal;
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
 void destroy_windows(App::State& state) {
   for (const auto& window : state.windows) {
     if (window->window) gtk_widget_destroy(GTK_WIDGET(window->window));
@@ -108,7 +120,13 @@ std::string Builder::run(Config config) {
   state->automation = automation;
   state->handle.emplace(gtk::event_sink_for(state));
   g_idle_add(gtk::on_ready, state.get());
+  const guint on_term = g_unix_signal_add(SIGTERM, gtk::on_end_signal<SIGTERM>, state.get());
+  const guint on_int = g_unix_signal_add(SIGINT, gtk::on_end_signal<SIGINT>, state.get());
   gtk_main();
+  // From here a signal ends the program at once again, exit steps or not.
+  for (const guint source : {on_term, on_int}) {
+    if (GSource* left = g_main_context_find_source_by_id(nullptr, source)) g_source_destroy(left);
+  }
   gtk::destroy_windows(*state);
   int code = state->exit_code;
   bool failed = state->start_failed;

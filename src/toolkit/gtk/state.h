@@ -15,6 +15,7 @@
 #include "toolkit/gtk/gobject_ptr.h"
 #include "toolkit/listeners.h"
 #include "toolkit/navigation.h"
+#include "toolkit/page_revival.h"
 
 namespace toolkit {
 
@@ -29,6 +30,9 @@ struct Window::Impl {
   WebKitWebView* view = nullptr;
   ListenerRegistry listeners;  // registered by the document showing now
   DocumentGate documents;
+  PageRevival revival;          // how its page comes back after its web process ends
+  gtk::GSourceId pending_load;  // the start page's next load after its web process ended
+  GtkWidget* notice = nullptr;  // shown in the view's place once the window has given up
   bool menu_visible = true;
   bool resizable = true;  // the program's setting; full screen lifts it for a while
   bool always_on_top = false;
@@ -81,10 +85,11 @@ std::string start_address(const App::State& state, const std::string& url);
 // Keeps the view on pages of the local origins and tells the window's document gate what shows;
 // a document that replaces one that had shown ends that page.
 void guard_navigation(Window::Impl& window);
-// A window's page has ended (load_again: its web process ended): gives the window back the frame
-// it was created with, loads its start address again when asked, and runs the page-ended handlers.
-void end_page(Window::Impl& window, bool load_again);
-// Ends the window's page whenever its web process ends.
+// A window's page has ended: gives the window back the frame it was created with and runs the
+// page-ended handlers.
+void end_page(Window::Impl& window);
+// Ends the window's page whenever its web process ends, then loads its start address again after
+// a pause, or shows that the page cannot be shown once it has ended too often in a row.
 void watch_web_process(Window::Impl& window);
 // Takes the web view's navigation, download, save and new-window items out of its context menu.
 void trim_context_menu(WebKitWebView* view);

@@ -15,6 +15,8 @@ void on_destroyed(GtkWidget*, gpointer data) {
   window.window = nullptr;
   window.view = nullptr;
   window.menu_bar = nullptr;
+  window.notice = nullptr;
+  window.pending_load.reset();
   window.listeners.clear();
   for (const auto& other : window.app->windows) {
     if (other->window) return;

@@ -73,9 +73,13 @@ class FakeAgentDir {
   }
   bool has(const std::string& name) const { return fs::exists(dir_ / name); }
   std::string read(const std::string& name) const { return read_text(dir_ / name); }
-  std::vector<std::string> starts() const {
+  std::vector<std::string> starts() const { return lines_of("starts"); }
+  // How many starts that only put back were made.
+  std::size_t put_backs() const { return lines_of("put-backs").size(); }
+
+  std::vector<std::string> lines_of(const std::string& name) const {
     std::vector<std::string> lines;
-    std::istringstream in(read("starts"));
+    std::istringstream in(read(name));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

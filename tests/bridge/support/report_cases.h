@@ -27,6 +27,7 @@ inline std::string nested_key_line(int extra_levels) {
 }
 
 inline std::vector<ReportCase> report_cases() {
+  using bridge::Bye;
   using bridge::KeyPair;
   using bridge::Ready;
   using bridge::SessionLock;
@@ -67,7 +68,8 @@ inline std::vector<ReportCase> report_cases() {
       {"session_lock_in_capitals", R"({"event":"Session-Lock"})", ignored},
       {"ready", R"({"event":"ready"})", Ready{}},
       {"ready_in_capitals", R"({"event":"Ready"})", ignored},
-      {"bye", R"({"event":"bye"})", ignored},
+      {"bye", R"({"event":"bye"})", Bye{}},
+      {"bye_in_capitals", R"({"event":"Bye"})", ignored},
       {"other_event", R"({"event":"key-up","vk":65})", ignored},
       {"event_number", R"({"event":1})", ignored},
       {"event_null", R"({"event":null,"vk":65})", ignored},

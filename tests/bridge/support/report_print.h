@@ -21,4 +21,8 @@ inline void PrintTo(const Ready&, std::ostream* out) {
   *out << "ready";
 }
 
+inline void PrintTo(const Bye&, std::ostream* out) {
+  *out << "bye";
+}
+
 }  // namespace bridge

@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+#include "bridge/command_order.h"
+
 namespace bridge_test {
 
 inline constexpr std::chrono::seconds kPatience{30};
@@ -17,6 +19,12 @@ inline bool eventually(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// Waits until the bridge's worker has done everything queued so far: a stop with its end by force
+// and its put-back, the news of an agent's reader.
+inline void worker_drained() {
+  bridge::run_in_order_and_wait([] {});
 }
 
 }  // namespace bridge_test

@@ -57,6 +57,16 @@ export function assertUntouched(state, before) {
 // What an agent that ended without its own restore (killed, or ended by force) leaves changed and
 // the next agent puts back. ShowCursor's counter is not among them: the stand-in keeps it past the
 // agent's end, where Windows drops it with the thread.
+// What the start that only puts back restores after an agent that ended without its own restore:
+// the journalled settings, and the cursor's clip. The stand-in also keeps that agent's execution
+// state, which Windows drops with its thread.
+export function assertPutBack(state, before) {
+  assert.deepEqual(state.power, before.power, 'the power and sleep buttons and the lid');
+  assert.equal(state.beep, before.beep, 'the system beep');
+  assert.deepEqual(state.audio, before.audio, 'the System Sounds mute');
+  assert.equal(state.cursor.clip, null, 'the cursor is free');
+}
+
 export function assertSettingsRestored(state, before) {
   assert.deepEqual(state.power, before.power, 'the power and sleep buttons and the lid');
   assert.equal(state.beep, before.beep, 'the system beep');

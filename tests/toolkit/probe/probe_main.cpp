@@ -14,6 +14,8 @@
 //   reload                   ask the web view itself to reload its page
 //   download URI             ask the web view to download URI, as its "Download Linked File" does
 //   close                    close the window "main"
+//   showing                  print "SHOWING view" while the window shows its web view, else
+//                            "SHOWING text" with the text of the label shown in its place
 // It also prints what the web view does and is asked: "POLICY kind uri" for every navigation it
 // asks about, "LOAD event uri" for the main frame's loads, and "CONTEXT-MENU made=... shown=..."
 // with the stock actions of a context menu as the web view made it and as it shows, and for every
@@ -270,6 +272,23 @@ gboolean on_download_started(GSignalInvocationHint*, guint, const GValue* params
   return TRUE;
 }
 
+// What the window shows below its menu bar: its web view, or the text of a label in its place.
+std::string shown_in_window(const toolkit::Window& window) {
+  WebKitWebView* view = toolkit::gtk::native_web_view(window);
+  if (gtk_widget_get_visible(GTK_WIDGET(view))) return "view";
+  GtkWidget* box = gtk_widget_get_parent(GTK_WIDGET(view));
+  std::string text;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child; child = child->next) {
+    auto* widget = GTK_WIDGET(child->data);
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+      text += gtk_label_get_text(GTK_LABEL(widget));
+  }
+  g_list_free(children);
+  for (char& c : text) c = c == '\n' ? ' ' : c;
+  return text;
+}
+
 void run_instruction(Probe& probe, const std::string& line) {
   std::string verb = line.substr(0, line.find(' '));
   std::string rest = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
@@ -328,6 +347,8 @@ void run_instruction(Probe& probe, const std::string& line) {
     webkit_web_view_go_back(toolkit::gtk::native_web_view(probe.window));
   } else if (verb == "close") {
     probe.window.close();
+  } else if (verb == "showing") {
+    say("SHOWING " + shown_in_window(probe.window));
   }
 }
 
