@@ -52,7 +52,7 @@ std::atomic<std::uint64_t> reported{0};
 // sender record lives on in KEY_TX, so the queue never closes and the reporter runs until exit.
 const agent::KeySender* key_sender() {
   static const agent::KeySender* sender = [] {
-    auto [tx, rx] = common::make_bounded_queue<agent::KeyPair>(agent::kKeyQueueCapacity);
+    auto [tx, rx] = common::make_bounded_queue<agent::HookReport>(agent::kKeyQueueCapacity);
     agent::install_key_sender(std::move(tx));
     std::thread([receiver = std::move(rx)]() mutable {
       while (receiver.receive()) reported.fetch_add(1);

@@ -17,6 +17,9 @@ bool install_mouse_hook() {
 void register_hotkey(int, std::uint32_t, std::uint32_t) {}
 void unregister_hotkey(int) {}
 void register_session_window_class(const std::u16string&) {}
+WindowHandle create_session_window(const std::u16string&) {
+  return nullptr;
+}
 WindowHandle create_message_window(const std::u16string&) {
   return nullptr;
 }
@@ -65,6 +68,9 @@ std::optional<bool> get_beep() {
 }
 bool set_beep(bool) {
   return false;
+}
+std::optional<Rect> foreground_monitor() {
+  return std::nullopt;
 }
 std::int32_t screen_width() {
   return 1920;

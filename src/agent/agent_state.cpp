@@ -7,6 +7,13 @@ namespace agent {
 std::atomic<bool> ACTIVE{true};
 std::atomic<bool> DIAG{false};
 std::atomic<const KeySender*> KEY_TX{nullptr};
+std::atomic<std::uint32_t> SESSION_LOCKS_UNREPORTED{0};
+
+void offer_session_lock() noexcept {
+  // Counted before the wake-up is offered, so the reporter that takes any later item sees it.
+  SESSION_LOCKS_UNREPORTED.fetch_add(1);
+  if (const KeySender* sender = KEY_TX.load()) sender->try_send(SessionLockSeen{});
+}
 
 void install_key_sender(KeySender sender) {
   // Released on purpose: the hook may offer to the queue until the very end of the process, so

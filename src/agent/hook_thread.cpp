@@ -30,6 +30,7 @@ void run_message_loop() {
 
 HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
   const std::uint32_t thread_id = os::current_thread_id();
+  os::raise_thread_priority();
   // Without both hooks the agent would say "ready" while input passes; the keyboard hook, when
   // only the mouse hook failed, goes with the thread.
   if (!os::install_keyboard_hook()) return HookSetUp::keyboard_hook_failed;
@@ -37,7 +38,8 @@ HookSetUp hook_thread_main(common::QueueSender<std::uint32_t> thread_ids) {
   register_media_hotkeys();
   const std::u16string class_name(kSessionWindowClass);
   os::register_session_window_class(class_name);
-  const os::WindowHandle window = os::create_message_window(class_name);
+  os::WindowHandle window = os::create_session_window(class_name);
+  if (window == nullptr) window = os::create_message_window(class_name);
   if (window != nullptr) os::register_session_notification(window);
   thread_ids.try_send(thread_id);
   run_message_loop();

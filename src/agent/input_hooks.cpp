@@ -48,8 +48,7 @@ HookVerdict replayed_press_arrives(std::uint32_t press) noexcept {
              : HookVerdict::swallow;
 }
 
-HookVerdict button_down(std::uint8_t button, bool injected) {
-  if (injected) return HookVerdict::pass;
+HookVerdict button_down(std::uint8_t button) {
   std::uint32_t current = CLICK_STATE.load();
   if ((current & kStateMask) != kClickIdle) return HookVerdict::swallow;
   const std::uint32_t press = (current >> 8) + 1;
@@ -72,6 +71,11 @@ HookVerdict button_up(std::uint8_t button, bool active) {
 }
 
 HookVerdict filter_mouse(std::uint32_t message, bool injected, bool active) {
+  // Input another program injects (remote control, screen and mouse sharing, macros) is kept
+  // from every application during a lock, like keys, and leaves the press-and-hold state alone:
+  // so no application gets a press without its release, no foreign click reaches the page and
+  // ends the lock there, and a foreign release cannot cut short the user's own hold.
+  if (injected) return active ? HookVerdict::swallow : HookVerdict::pass;
   switch (message) {
     case os::WM_LBUTTONUP:
       return button_up(kButtonLeft, active);
@@ -83,9 +87,9 @@ HookVerdict filter_mouse(std::uint32_t message, bool injected, bool active) {
   if (!active) return HookVerdict::pass;
   switch (message) {
     case os::WM_LBUTTONDOWN:
-      return button_down(kButtonLeft, injected);
+      return button_down(kButtonLeft);
     case os::WM_RBUTTONDOWN:
-      return button_down(kButtonRight, injected);
+      return button_down(kButtonRight);
     case os::WM_MOUSEMOVE:
       return click_state() == kClickReplayed ? HookVerdict::pass : HookVerdict::swallow;
     default:

@@ -20,7 +20,7 @@ namespace agent {
 namespace {
 
 void start_key_reporter() {
-  auto [sender, receiver] = common::make_bounded_queue<KeyPair>(kKeyQueueCapacity);
+  auto [sender, receiver] = common::make_bounded_queue<HookReport>(kKeyQueueCapacity);
   install_key_sender(std::move(sender));
   // std::function needs a copyable callable; the receiver itself moves only.
   auto shared = std::make_shared<KeyReceiver>(std::move(receiver));

@@ -14,7 +14,9 @@
 namespace os {
 
 // Windows message numbers and codes the agent's logic looks at.
+inline constexpr std::uint32_t WM_QUERYENDSESSION = 0x0011;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_ENDSESSION = 0x0016;
 inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr std::uint32_t WM_KEYUP = 0x0101;
 inline constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
@@ -77,6 +79,10 @@ void init_process();
 
 std::uint32_t current_thread_id();
 
+// SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL): a low-level hook that
+// does not answer in time is removed by the system, so its thread must not wait for a core.
+void raise_thread_priority();
+
 // SetWindowsHookExW(WH_KEYBOARD_LL / WH_MOUSE_LL) with the agent's hook procedures
 // (keyboard_hook_proc / mouse_hook_proc of input_hooks.h); answers whether the hook is installed.
 // An installed hook goes with the thread that installed it.
@@ -86,9 +92,13 @@ bool install_mouse_hook();
 void register_hotkey(int id, std::uint32_t modifiers, std::uint32_t vk);  // window null
 void unregister_hotkey(int id);
 
-// RegisterClassExW with session_window_proc (session_watch.h), then CreateWindowExW with
-// HWND_MESSAGE; null when creation failed.
+// RegisterClassExW with session_window_proc (session_watch.h), then CreateWindowExW of a
+// top-level window that is never shown: message-only windows (HWND_MESSAGE) are not sent
+// WM_QUERYENDSESSION and WM_ENDSESSION. Null when creation failed.
 void register_session_window_class(const std::u16string& class_name);
+WindowHandle create_session_window(const std::u16string& class_name);
+// The same with HWND_MESSAGE, for where no top-level window can be had (Wine without a display
+// driver): session changes still reach it.
 WindowHandle create_message_window(const std::u16string& class_name);
 void register_session_notification(WindowHandle window);  // NOTIFY_FOR_THIS_SESSION
 void unregister_session_notification(WindowHandle window);
@@ -129,6 +139,10 @@ bool set_system_sounds_mute(const std::string& endpoint, bool mute);
 std::optional<bool> get_beep();  // SPI_GETBEEP; nothing when the read fails
 bool set_beep(bool on);          // SPI_SETBEEP; answers whether it took effect
 
+// The monitor that shows the foreground window: GetForegroundWindow, MonitorFromWindow with
+// MONITOR_DEFAULTTOPRIMARY, then GetMonitorInfoW's rcMonitor, in virtual-screen coordinates;
+// nothing when there is no foreground window or a step failed.
+std::optional<Rect> foreground_monitor();
 std::int32_t screen_width();   // GetSystemMetrics(SM_CXSCREEN)
 std::int32_t screen_height();  // GetSystemMetrics(SM_CYSCREEN)
 void clip_cursor(const Rect& rect);

@@ -126,6 +126,12 @@ std::uint32_t current_thread_id() {
   return simdesk::current_thread_id();
 }
 
+// Recorded only: the stand-in's hooks have no time limit, and raising a thread's priority on
+// Linux needs a privilege the agent does not have.
+void raise_thread_priority() {
+  log_call("raise_thread_priority", json::array());
+}
+
 bool install_keyboard_hook() {
   const bool fails = fault("keyboard-hook");
   if (!fails) desktop().install_keyboard_hook(keyboard_trampoline);
@@ -154,6 +160,14 @@ void register_session_window_class(const std::u16string& class_name) {
   bool done = !fault("window-class") && desktop().register_class(class_name, session_trampoline);
   log_call("register_session_window_class", {std::string(class_name.begin(), class_name.end())},
            done);
+}
+
+WindowHandle create_session_window(const std::u16string& class_name) {
+  WindowHandle window =
+      fault("create-window") ? nullptr : desktop().create_window(class_name, true);
+  log_call("create_session_window", {std::string(class_name.begin(), class_name.end())},
+           handle_number(window));
+  return window;
 }
 
 WindowHandle create_message_window(const std::u16string& class_name) {
@@ -290,6 +304,15 @@ bool set_beep(bool on) {
   simdesk::update_state(dir(), [&](simdesk::DeskState& state) { state.beep = on; });
   log_call("set_beep", {on}, true);
   return true;
+}
+
+std::optional<Rect> foreground_monitor() {
+  const std::optional<simdesk::ClipRect> r =
+      simdesk::foreground_monitor(simdesk::load_state(dir()));
+  log_call("foreground_monitor", json::array(),
+           r ? json({r->left, r->top, r->right, r->bottom}) : json("failed"));
+  if (!r) return std::nullopt;
+  return Rect{r->left, r->top, r->right, r->bottom};
 }
 
 std::int32_t screen_width() {

@@ -59,6 +59,10 @@ std::uint32_t current_thread_id() {
   return GetCurrentThreadId();
 }
 
+void raise_thread_priority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 // Low-level hooks run in the installing process, so no module handle is needed. The handle is not
 // kept: the hooks go with the thread.
 bool install_keyboard_hook() {
@@ -90,6 +94,12 @@ void register_session_window_class(const std::u16string& class_name) {
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = wide(class_name);
   RegisterClassExW(&window_class);
+}
+
+WindowHandle create_session_window(const std::u16string& class_name) {
+  // No WS_VISIBLE and never shown; a tool window stays out of the task switcher all the same.
+  return CreateWindowExW(WS_EX_TOOLWINDOW, wide(class_name), nullptr, WS_POPUP, 0, 0, 0, 0, nullptr,
+                         nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 WindowHandle create_message_window(const std::u16string& class_name) {

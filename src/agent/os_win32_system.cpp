@@ -1,5 +1,5 @@
-// Process set-up, the system beep, screen metrics, the cursor, the execution state and injected
-// mouse input: one Win32 call each.
+// Process set-up, the system beep, screen metrics and monitors, the cursor, the execution state and
+// injected mouse input: one Win32 call each.
 #include "agent/os.h"  // first: it names constants that <windows.h> defines as macros
 
 #include <windows.h>
@@ -30,6 +30,17 @@ std::optional<bool> get_beep() {
 
 bool set_beep(bool on) {
   return SystemParametersInfoW(SPI_SETBEEP, on ? TRUE : FALSE, nullptr, 0) != FALSE;
+}
+
+std::optional<Rect> foreground_monitor() {
+  const HWND window = GetForegroundWindow();
+  if (window == nullptr) return std::nullopt;
+  const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  const RECT& r = info.rcMonitor;
+  return Rect{r.left, r.top, r.right, r.bottom};
 }
 
 std::int32_t screen_width() {

@@ -49,7 +49,13 @@ std::string key_report(const KeyPair& pair) {
 }
 
 void key_reporter_thread(KeyReceiver receiver) {
-  while (std::optional<KeyPair> pair = receiver.receive()) emit_line(key_report(*pair));
+  while (std::optional<HookReport> report = receiver.receive()) {
+    if (const KeyPair* pair = std::get_if<KeyPair>(&*report)) emit_line(key_report(*pair));
+    // A lock seen while the queue was full has no item of its own: it is written after whatever
+    // item comes next, so it may overtake keys still queued.
+    for (std::uint32_t n = SESSION_LOCKS_UNREPORTED.exchange(0); n > 0; --n)
+      emit_line(session_lock_report());
+  }
 }
 
 }  // namespace agent

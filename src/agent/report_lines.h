@@ -16,7 +16,10 @@ std::string bye_report();
 std::string session_lock_report();
 std::string key_report(const KeyPair& pair);
 
-// Turns every key pair taken from the queue into a "key" report line, until every sender is gone.
+// Turns every key pair taken from the queue into a "key" report line, and every session lock
+// counted in SESSION_LOCKS_UNREPORTED into a "session-lock" line, until every sender is gone. The
+// only thread besides the main one that writes to the output, and so the one that waits when
+// nobody reads it.
 void key_reporter_thread(KeyReceiver receiver);
 
 }  // namespace agent

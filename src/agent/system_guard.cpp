@@ -139,7 +139,7 @@ void allow_sleep() {
 
 void confine_cursor() {
   CHANGED.lock()->cursor = true;
-  os::clip_cursor(centre_clip_rect(os::screen_width(), os::screen_height()));
+  os::clip_cursor(centre_clip_rect(lock_monitor()));
   os::show_cursor(false);
 }
 
@@ -254,10 +254,15 @@ SettingsJournal saved_settings() {
   return CHANGED.lock()->saved;
 }
 
-os::Rect centre_clip_rect(std::int32_t width, std::int32_t height) {
-  const std::int32_t x = width / 2;
-  const std::int32_t y = height / 2;
+os::Rect centre_clip_rect(const os::Rect& monitor) {
+  const std::int32_t x = monitor.left + (monitor.right - monitor.left) / 2;
+  const std::int32_t y = monitor.top + (monitor.bottom - monitor.top) / 2;
   return os::Rect{x, y, x + 1, y + 1};
+}
+
+os::Rect lock_monitor() {
+  if (const std::optional<os::Rect> monitor = os::foreground_monitor()) return *monitor;
+  return os::Rect{0, 0, os::screen_width(), os::screen_height()};
 }
 
 }  // namespace agent

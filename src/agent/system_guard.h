@@ -43,7 +43,12 @@ void take_up_journal(const SettingsJournal& journal);
 // What this agent has saved and not yet put back, as its journal would hold it.
 SettingsJournal saved_settings();
 
-// The 1 x 1 rectangle at the centre of a primary screen of the given size.
-os::Rect centre_clip_rect(std::int32_t width, std::int32_t height);
+// The 1 x 1 rectangle at the centre of the monitor.
+os::Rect centre_clip_rect(const os::Rect& monitor);
+
+// The monitor the lock holds the cursor on: the one that shows the foreground window, which is
+// ours as the lock starts (the user has just asked for it there, and it goes full screen on that
+// monitor); the primary screen when there is no answer.
+os::Rect lock_monitor();
 
 }  // namespace agent

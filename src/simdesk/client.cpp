@@ -36,7 +36,7 @@ SendResult send_event(const std::filesystem::path& dir, const InputEvent& event,
   auto answer = ask(dir, {{"op", "event"}, {"event", event_text(event)}}, timeout, error);
   if (!error.empty()) return SendResult{.reply = std::nullopt, .error = error};
   if (!answer) {
-    if (event.device == Device::session)
+    if (event.device == Device::session || event.device == Device::session_end)
       return SendResult{.reply = Reply{.outcome = Outcome::no_window}};
     log_delivered(dir, event_text(event));
     return SendResult{.reply = Reply{.outcome = Outcome::passed}};

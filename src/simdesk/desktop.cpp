@@ -116,15 +116,17 @@ bool Desktop::register_class(const std::u16string& name, WindowProc proc) {
   return classes_.emplace(name, proc).second;
 }
 
-void* Desktop::create_window(const std::u16string& class_name) {
+void* Desktop::create_window(const std::u16string& class_name, bool top_level) {
   queue_of_current();
   std::lock_guard<std::mutex> hold(mutex_);
   auto it = classes_.find(class_name);
   if (it == classes_.end()) return nullptr;
   void* handle = reinterpret_cast<void*>(next_window_);
   next_window_ += 0x10;
-  windows_[handle] =
-      Window{.class_name = class_name, .thread = current_thread_id(), .proc = it->second};
+  windows_[handle] = Window{.class_name = class_name,
+                            .thread = current_thread_id(),
+                            .proc = it->second,
+                            .top_level = top_level};
   return handle;
 }
 

@@ -32,7 +32,9 @@ using MouseProc = Verdict (*)(std::uint32_t message, bool injected, std::uint64_
 using WindowProc = std::int64_t (*)(void* window, std::uint32_t message, std::uint64_t wparam,
                                     std::int64_t lparam);
 
+inline constexpr std::uint32_t kWmQueryEndSession = 0x0011;
 inline constexpr std::uint32_t kWmQuit = 0x0012;
+inline constexpr std::uint32_t kWmEndSession = 0x0016;
 inline constexpr std::uint32_t kWmWtsSessionChange = 0x02B1;
 inline constexpr std::uint32_t kWmHotkey = 0x0312;
 
@@ -66,7 +68,9 @@ class Desktop {
   bool unregister_hotkey(int id);
 
   bool register_class(const std::u16string& name, WindowProc proc);
-  void* create_window(const std::u16string& class_name);  // null when the class is unknown
+  // Null when the class is unknown. A message-only window (HWND_MESSAGE) hears session changes
+  // it registers for but not the end of the session; a top-level one, never shown, hears both.
+  void* create_window(const std::u16string& class_name, bool top_level = false);
   bool destroy_window(void* window);
   bool register_session_notification(void* window);
   bool unregister_session_notification(void* window);
@@ -100,12 +104,19 @@ class Desktop {
     std::uint32_t thread = 0;
     WindowProc proc = nullptr;
     bool notify = false;
+    bool top_level = false;
   };
 
   std::shared_ptr<ThreadQueue> queue_of_current();
   void run_input(InputItem& item);
   Reply deliver(const InputEvent& event, bool hooked);
+  std::string where_delivered(const InputEvent& event) const;
   Reply route_session(const InputEvent& event, const std::atomic<bool>& stopping);
+  Reply route_session_end(const std::atomic<bool>& stopping);
+  // Sends the message to every top-level window and waits until each has handled it; answers
+  // how many did.
+  int send_to_top_level(std::uint32_t message, std::uint64_t wparam,
+                        const std::atomic<bool>& stopping);
   std::optional<std::uint32_t> hook_thread_for(const InputEvent& event);
   std::unique_ptr<Listener> refresh_listener();
   nlohmann::json handle_request(const nlohmann::json& request, const std::atomic<bool>& stopping);

@@ -6,6 +6,8 @@
 
 #include "simdesk/desktop.h"
 #include "simdesk/logs.h"
+#include "simdesk/state_ops.h"
+#include "simdesk/store.h"
 
 namespace simdesk {
 namespace {
@@ -44,7 +46,17 @@ void Desktop::run_input(InputItem& item) {
   if (item.handled) item.handled->set_value(reply);
 }
 
+// With several monitors, where a mouse event reached the application: at the cursor.
+std::string Desktop::where_delivered(const InputEvent& event) const {
+  if (event.device != Device::mouse) return "";
+  const DeskState state = load_state(dir_);
+  if (state.other_monitors.empty()) return "";
+  const Point at = state.pointer;
+  return " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+}
+
 Reply Desktop::deliver(const InputEvent& event, bool hooked) {
+  const std::string where = where_delivered(event);
   std::lock_guard<std::mutex> hold(mutex_);
   if (event.device == Device::key) {
     KeyRoute route = route_key(hotkeys_, keys_, event.vk, event.action == Action::down);
@@ -63,7 +75,7 @@ Reply Desktop::deliver(const InputEvent& event, bool hooked) {
       return Reply{.outcome = Outcome::hotkey, .hooked = hooked, .hotkey_id = h.id};
     }
   }
-  log_delivered(dir_, event_text(event));
+  log_delivered(dir_, event_text(event) + where);
   return Reply{.outcome = Outcome::passed, .hooked = hooked};
 }
 
@@ -87,6 +99,7 @@ void Desktop::inject(InputEvent event) {
 
 Reply Desktop::handle_event(const InputEvent& event, const std::atomic<bool>& stopping) {
   if (event.device == Device::session) return route_session(event, stopping);
+  if (event.device == Device::session_end) return route_session_end(stopping);
   auto handled = std::make_shared<std::promise<Reply>>();
   std::future<Reply> done = handled->get_future();
   bool queued = false;
@@ -121,6 +134,33 @@ Reply Desktop::route_session(const InputEvent& event, const std::atomic<bool>& s
   return Reply{.outcome = Outcome::window, .windows = static_cast<int>(pending.size())};
 }
 
+int Desktop::send_to_top_level(std::uint32_t message, std::uint64_t wparam,
+                               const std::atomic<bool>& stopping) {
+  std::vector<std::future<void>> pending;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const auto& [handle, window] : windows_) {
+      auto queue = queues_.find(window.thread);
+      if (!window.top_level || queue == queues_.end()) continue;
+      auto handled = std::make_shared<std::promise<void>>();
+      pending.push_back(handled->get_future());
+      queue->second->push(PostedMessage{message, wparam, 0, handle, handled});
+    }
+  }
+  for (auto& future : pending) wait_ready(future, stopping);
+  return static_cast<int>(pending.size());
+}
+
+// As Windows ends a session: WM_QUERYENDSESSION to every top-level window, then, once all have
+// answered, WM_ENDSESSION with wParam TRUE. Their answers are not looked at: the end goes on.
+Reply Desktop::route_session_end(const std::atomic<bool>& stopping) {
+  const int windows = send_to_top_level(kWmQueryEndSession, 0, stopping);
+  if (windows == 0) return Reply{.outcome = Outcome::no_window};
+  log_delivered(dir_, "session end");
+  send_to_top_level(kWmEndSession, 1, stopping);
+  return Reply{.outcome = Outcome::window, .windows = windows};
+}
+
 nlohmann::json Desktop::status() {
   std::lock_guard<std::mutex> hold(mutex_);
   auto owner = [](const std::optional<Hook>& hook) {
@@ -134,7 +174,10 @@ nlohmann::json Desktop::status() {
   nlohmann::json windows = nlohmann::json::array();
   for (const auto& [handle, window] : windows_) {
     std::string name(window.class_name.begin(), window.class_name.end());
-    windows.push_back({{"class", name}, {"thread", window.thread}, {"notify", window.notify}});
+    windows.push_back({{"class", name},
+                       {"thread", window.thread},
+                       {"notify", window.notify},
+                       {"top_level", window.top_level}});
   }
   return {{"pid", ::getpid()},
           {"keyboard_hook", owner(keyboard_)},

@@ -126,9 +126,10 @@ std::optional<InputEvent> parse_event(const std::vector<std::string>& words, std
   if (words[0] == "key") return parse_key(words, error);
   if (words[0] == "mouse") return parse_mouse(words, error);
   if (words[0] == "session") {
+    if (words.size() == 2 && words[1] == "end") return InputEvent{.device = Device::session_end};
     auto code = words.size() == 2 ? parse_session_code(words[1]) : std::nullopt;
     if (code) return InputEvent{.device = Device::session, .session = *code};
-    error = "expected: session lock|unlock|logon|logoff|...|<code>";
+    error = "expected: session lock|unlock|logon|logoff|...|<code>, or session end";
     return std::nullopt;
   }
   error = "unknown event '" + words[0] + "' (key, mouse or session)";
@@ -144,6 +145,8 @@ std::string event_text(const InputEvent& event) {
   switch (event.device) {
     case Device::session:
       return "session " + std::to_string(event.session);
+    case Device::session_end:
+      return "session end";
     case Device::key:
       text = "key " + std::to_string(event.vk) + (event.action == Action::down ? " down" : " up");
       if (event.sys) text += " sys";

@@ -10,7 +10,9 @@
 
 namespace simdesk {
 
-enum class Device { key, mouse, session };
+// session: a session change (WM_WTSSESSION_CHANGE); session_end: the end of the session (a
+// logoff or shutdown), spelled "session end".
+enum class Device { key, mouse, session, session_end };
 enum class Button { none, left, right, middle, x1, x2 };
 enum class Action { down, up, double_click, move, wheel, hwheel };
 

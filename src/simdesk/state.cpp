@@ -72,6 +72,14 @@ PowerValue value_from(const json& in) {
   return value;
 }
 
+json rect_json(const ClipRect& r) {
+  return {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}};
+}
+
+ClipRect rect_from(const json& in) {
+  return ClipRect{in.at("left"), in.at("top"), in.at("right"), in.at("bottom")};
+}
+
 json optional_json(const std::optional<std::string>& value) {
   return value ? json(*value) : json(nullptr);
 }
@@ -100,13 +108,11 @@ void to_json(json& out, const DeskState& state) {
     endpoints.push_back(
         {{"name", endpoint.name}, {"sessions", sessions}, {"active", endpoint.active}});
   }
-  json clip = nullptr;
-  if (state.clip) {
-    clip = {{"left", state.clip->left},
-            {"top", state.clip->top},
-            {"right", state.clip->right},
-            {"bottom", state.clip->bottom}};
-  }
+  json clip = state.clip ? rect_json(*state.clip) : json(nullptr);
+  json others = json::array();
+  for (const ClipRect& monitor : state.other_monitors) others.push_back(rect_json(monitor));
+  json foreground = state.foreground_monitor ? json(*state.foreground_monitor) : json(nullptr);
+  json pointer{{"x", state.pointer.x}, {"y", state.pointer.y}};
   out = {{"power", {{"active_scheme", optional_json(state.active_scheme)}, {"schemes", schemes}}},
          {"beep", state.beep},
          {"audio",
@@ -116,6 +122,8 @@ void to_json(json& out, const DeskState& state) {
            {"display_count", state.cursor_display_count},
            {"shown", state.cursor_display_count >= 0}}},
          {"screen", {{"width", state.screen_width}, {"height", state.screen_height}}},
+         {"monitors", {{"others", others}, {"foreground", foreground}}},
+         {"pointer", pointer},
          {"execution_state", state.execution_state},
          {"faults", state.faults},
          {"taken_hotkeys", state.taken_hotkeys}};
@@ -143,13 +151,18 @@ void from_json(const json& in, DeskState& state) {
     state.endpoints.push_back(endpoint);
   }
   const json& cursor = in.at("cursor");
-  if (!cursor.at("clip").is_null()) {
-    const json& c = cursor.at("clip");
-    state.clip = ClipRect{c.at("left"), c.at("top"), c.at("right"), c.at("bottom")};
-  }
+  if (!cursor.at("clip").is_null()) state.clip = rect_from(cursor.at("clip"));
   state.cursor_display_count = cursor.at("display_count");
   state.screen_width = in.at("screen").at("width");
   state.screen_height = in.at("screen").at("height");
+  // Files written before monitors and the pointer were modelled have one monitor.
+  const json monitors = in.value("monitors", json::object());
+  for (const json& monitor : monitors.value("others", json::array()))
+    state.other_monitors.push_back(rect_from(monitor));
+  const json foreground = monitors.value("foreground", json(0));
+  state.foreground_monitor =
+      foreground.is_null() ? std::nullopt : std::optional(foreground.get<std::size_t>());
+  if (in.contains("pointer")) state.pointer = Point{in["pointer"].at("x"), in["pointer"].at("y")};
   state.execution_state = in.at("execution_state");
   state.faults = in.value("faults", std::set<std::string>{});
   state.taken_hotkeys = in.value("taken_hotkeys", std::set<std::uint32_t>{});

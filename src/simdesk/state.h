@@ -65,6 +65,11 @@ struct ClipRect {
   friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
+struct Point {
+  std::int32_t x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 // Failures a test can arrange for the agent's hook-thread set-up, "hook-thread-allocation": an
 // allocation fails when the hook thread dispatches a message (a session change, for one),
 // "hang-at-cursor-clip": the next cursor clip never returns (used up by the agent it hangs);
@@ -83,8 +88,13 @@ struct DeskState {
   std::optional<std::string> default_endpoint;  // an endpoint name; none: no render device
   std::optional<ClipRect> clip;
   std::int32_t cursor_display_count = 0;  // ShowCursor's counter: shown while >= 0
-  std::int32_t screen_width = 1920;
+  std::int32_t screen_width = 1920;       // the primary monitor, at 0,0
   std::int32_t screen_height = 1080;
+  std::vector<ClipRect> other_monitors;  // in virtual-screen coordinates, beside the primary
+  // The monitor that shows the foreground window: 0 the primary, 1 the first other one, ...;
+  // none when there is no foreground window.
+  std::optional<std::size_t> foreground_monitor = 0;
+  Point pointer{960, 540};  // where the cursor is: at first the centre of the default primary
   std::uint32_t execution_state = 0;
   std::set<std::string> faults;           // names from kFaultNames
   std::set<std::uint32_t> taken_hotkeys;  // virtual keys another program holds as hot keys

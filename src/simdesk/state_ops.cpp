@@ -94,17 +94,38 @@ bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool 
   return true;
 }
 
+std::vector<ClipRect> monitors(const DeskState& state) {
+  std::vector<ClipRect> all{ClipRect{0, 0, state.screen_width, state.screen_height}};
+  all.insert(all.end(), state.other_monitors.begin(), state.other_monitors.end());
+  return all;
+}
+
+std::optional<ClipRect> foreground_monitor(const DeskState& state) {
+  const std::vector<ClipRect> all = monitors(state);
+  if (!state.foreground_monitor || *state.foreground_monitor >= all.size()) return std::nullopt;
+  return all[*state.foreground_monitor];
+}
+
 void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect) {
   if (!rect) {
     state.clip.reset();
     return;
   }
+  ClipRect bounds = monitors(state).front();
+  for (const ClipRect& m : monitors(state)) {
+    bounds = ClipRect{std::min(bounds.left, m.left), std::min(bounds.top, m.top),
+                      std::max(bounds.right, m.right), std::max(bounds.bottom, m.bottom)};
+  }
   ClipRect r = *rect;
-  r.left = std::clamp(r.left, 0, state.screen_width);
-  r.right = std::clamp(r.right, 0, state.screen_width);
-  r.top = std::clamp(r.top, 0, state.screen_height);
-  r.bottom = std::clamp(r.bottom, 0, state.screen_height);
+  r.left = std::clamp(r.left, bounds.left, bounds.right);
+  r.right = std::clamp(r.right, bounds.left, bounds.right);
+  r.top = std::clamp(r.top, bounds.top, bounds.bottom);
+  r.bottom = std::clamp(r.bottom, bounds.top, bounds.bottom);
   state.clip = r;
+  // The cursor's pixel stays inside the rectangle, whose right and bottom edges are outside it.
+  const Point at = state.pointer;
+  state.pointer = Point{std::clamp(at.x, r.left, std::max(r.left, r.right - 1)),
+                        std::clamp(at.y, r.top, std::max(r.top, r.bottom - 1))};
 }
 
 std::int32_t show_cursor(DeskState& state, bool show) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "simdesk/state.h"
 
@@ -31,7 +32,14 @@ std::optional<bool> system_sounds_mute(DeskState& state, const std::string& endp
 // Sets it; false, changing nothing, when there is no such endpoint or session, or it is gone.
 bool set_system_sounds_mute(DeskState& state, const std::string& endpoint, bool mute);
 
-// ClipCursor: the rectangle is kept inside the screen, as Windows does; none removes the clip.
+// Every monitor: the primary first, then the others.
+std::vector<ClipRect> monitors(const DeskState& state);
+// The rectangle of the monitor that shows the foreground window; none when there is no
+// foreground window or it names no monitor.
+std::optional<ClipRect> foreground_monitor(const DeskState& state);
+
+// ClipCursor: the rectangle is kept inside the virtual screen (every monitor's bounds), as
+// Windows does, and the cursor moves into it; none removes the clip.
 void clip_cursor(DeskState& state, const std::optional<ClipRect>& rect);
 
 // ShowCursor: answers the new display counter.

@@ -14,7 +14,8 @@ State
                                     endpoint ("speakers") with an unmuted System Sounds session, no
                                     clip, cursor shown, execution state 0; empties both logs
   show [part]                       the whole state as JSON (or one part: power, beep, audio, cursor,
-                                    screen, execution_state, faults, taken_hotkeys, agent)
+                                    screen, monitors, pointer, execution_state, faults,
+                                    taken_hotkeys, agent)
   set power <button|sleep|lid> <ac> <dc>    actions of the active scheme
   set no-scheme                     no active scheme (PowerGetActiveScheme fails)
   set active-scheme <name>          make the scheme active, creating it if new (e.g. during a lock)
@@ -28,6 +29,11 @@ State
                                     be neither read nor set, and it is no default) or comes back
                                     with the state it had
   set screen <width> <height>       the primary screen's size (default 1920 1080)
+  set monitor <left> <top> <width> <height>   one more monitor beside the primary; with more
+                                    than one, each mouse event that reaches an application is
+                                    logged with the cursor's position (" at <x>,<y>")
+  set foreground <n|none>           the monitor that shows the foreground window (0 the primary,
+                                    1 the first other one; default 0), or no foreground window
   set fail <what> [on|off]          make a call fail (off: no longer): keyboard-hook, mouse-hook,
                                     window-class, create-window, session-notification, beep-read;
                                     power-write: every power setting write is refused; or

@@ -21,6 +21,16 @@ std::uint32_t number(const std::string& word) {
   return value;
 }
 
+// A screen coordinate, which left of or above the primary monitor is negative.
+std::int32_t coordinate(const std::string& word) {
+  std::int32_t value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc{} || end != word.data() + word.size() || word.empty()) {
+    throw UsageError("not a coordinate: " + word);
+  }
+  return value;
+}
+
 bool flag(const std::string& word, const char* yes, const char* no) {
   if (word == yes) return true;
   if (word == no) return false;
@@ -136,6 +146,24 @@ constexpr Setting kSettings[] = {
        s.screen_height = static_cast<std::int32_t>(number(a[1]));
      }},
     {"endpoint", 2, set_endpoint},
+    {"monitor", 4,
+     [](DeskState& s, const Words& a) {
+       const std::int32_t left = coordinate(a[0]);
+       const std::int32_t top = coordinate(a[1]);
+       s.other_monitors.push_back(ClipRect{left, top,
+                                           left + static_cast<std::int32_t>(number(a[2])),
+                                           top + static_cast<std::int32_t>(number(a[3]))});
+     }},
+    {"foreground", 1,
+     [](DeskState& s, const Words& a) {
+       if (a[0] == "none") {
+         s.foreground_monitor.reset();
+         return;
+       }
+       const std::size_t index = number(a[0]);
+       if (index > s.other_monitors.size()) throw UsageError("no monitor " + a[0]);
+       s.foreground_monitor = index;
+     }},
     {"fail", 1, set_fault},
     {"hotkey-taken", 1, [](DeskState& s, const Words& a) { s.taken_hotkeys.insert(number(a[0])); }},
 };

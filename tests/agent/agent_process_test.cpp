@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -179,6 +180,103 @@ TEST(AgentProcess, SessionLockIsReportedAndOtherSessionChangesAreNot) {
   expect_clean_stop(agent, kStop);
 }
 
+// With two monitors the lock holds the cursor at the centre of the one that shows the foreground
+// window (ours, as the lock starts), and a held press reaches the application there.
+struct MonitorCase {
+  const char* name;
+  std::vector<std::vector<std::string>> arrange;
+  json clip;
+  std::string at;  // where the held press and its release are delivered
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Monitors : public testing::TestWithParam<MonitorCase> {};
+
+TEST_P(Monitors, CursorAndHeldPressAreAtTheCentreOfTheForegroundMonitor) {
+  SimDesk desk;
+  for (const std::vector<std::string>& command : GetParam().arrange) desk.tool(command);
+  Agent agent(desk);
+  agent.expect_ready();
+  wait_until_blocking(desk);
+  EXPECT_EQ(desk.show()["cursor"]["clip"], GetParam().clip);
+  EXPECT_EQ(desk.tool({"mouse", "left", "down"}).rfind("swallowed", 0), 0u);
+  desk.tool({"wait-delivered", "1", std::to_string(kPatience.count())});
+  EXPECT_EQ(desk.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
+  EXPECT_EQ(desk.lines_of({"delivered"}), (Lines{"mouse left down injected at " + GetParam().at,
+                                                 "mouse left up at " + GetParam().at}));
+  expect_clean_stop(agent, kStop);
+  EXPECT_EQ(desk.show()["cursor"]["clip"], nullptr);
+}
+
+json clip_at(int x, int y) {
+  return json{{"left", x}, {"top", y}, {"right", x + 1}, {"bottom", y + 1}};
+}
+
+const std::vector<std::string> kSecondMonitorRight = {"set", "monitor", "1920",
+                                                      "0",   "1280",    "1024"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Monitors,
+    testing::Values(MonitorCase{"second_monitor",
+                                {kSecondMonitorRight, {"set", "foreground", "1"}},
+                                clip_at(2560, 512),
+                                "2560,512"},
+                    MonitorCase{"second_monitor_left_of_primary",
+                                {{"set", "monitor", "-1280", "0", "1280", "1024"},
+                                 {"set", "foreground", "1"}},
+                                clip_at(-640, 512),
+                                "-640,512"},
+                    MonitorCase{"primary",
+                                {kSecondMonitorRight, {"set", "foreground", "0"}},
+                                clip_at(960, 540),
+                                "960,540"},
+                    MonitorCase{"no_foreground_window",
+                                {kSecondMonitorRight, {"set", "foreground", "none"}},
+                                clip_at(960, 540),
+                                "960,540"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// How long the hook thread may take to answer one event while nobody reads the agent's output.
+// Windows removes a low-level hook that has not answered within a second; the bound leaves a
+// loaded machine its scheduling delays, and a hook thread that waits on the output never answers.
+constexpr auto kHookAnswerLimit = 1500ms;
+
+std::chrono::milliseconds timed_send(const SimDesk& desk, const std::string& line) {
+  std::string error;
+  const std::optional<simdesk::InputEvent> event = simdesk::parse_event_line(line, error);
+  EXPECT_TRUE(event) << line << ": " << error;
+  const auto start = std::chrono::steady_clock::now();
+  const simdesk::SendResult sent = simdesk::send_event(desk.dir(), *event);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(sent.reply) << line << ": " << sent.error;
+  return took;
+}
+
+// Diagnostic mode reports every key: far more reports than the output pipe and the key queue
+// hold fill both while the test reads nothing, and the key reporter waits on the pipe.
+TEST(AgentProcess, HookThreadAnswersWhileTheOutputIsNotRead) {
+  SimDesk desk;
+  Agent agent(desk, "1");
+  agent.expect_ready();
+  std::string keys;
+  for (int i = 0; i < 2500; ++i) keys += "key 65 down\nkey 65 up\n";
+  desk.tool({"send"}, keys);
+  for (const char* line : {"session lock", "key 66 down", "mouse left down", "session lock"})
+    EXPECT_LT(timed_send(desk, line), kHookAnswerLimit) << line;
+  // Read again, the output brings the session locks, behind keys the queue still held.
+  int locks = 0;
+  while (locks < 2) {
+    const std::optional<std::string> line = agent.read_line();
+    ASSERT_TRUE(line);
+    if (*line == R"({"event":"session-lock"})") ++locks;
+  }
+  expect_clean_stop(agent, kStop);
+}
+
 // Timed cases of the press-and-hold filter: the desktop runs events in order, and the margins
 // leave seconds for a loaded machine.
 class HoldFilter : public testing::Test {
@@ -247,6 +345,37 @@ TEST_F(HoldFilter, RightPressDuringALeftHoldChangesNothing) {
   std::this_thread::sleep_for(700ms);
   desk_.tool({"send"}, "mouse right down\nmouse right up\nmouse middle down\nmouse left up\n");
   EXPECT_EQ(desk_.lines_of({"delivered"}), (Lines{"mouse left down injected", "mouse left up"}));
+}
+
+// Another program's injected presses and releases reach no application during a lock, and a
+// foreign release does not cut short the user's own hold.
+TEST_F(HoldFilter, ForeignInjectedPressesAndReleasesReachNoApplication) {
+  const std::string verdicts =
+      desk_.tool({"send"},
+                 "mouse left down injected\nmouse left up injected\nmouse right down injected\n"
+                 "mouse right up injected\nmouse left down\nmouse left up injected\n");
+  EXPECT_EQ(verdicts, "swallowed\nswallowed\nswallowed\nswallowed\nswallowed\nswallowed\n");
+  EXPECT_EQ(delivered_after_wait(1), Lines{"mouse left down injected"});
+  EXPECT_EQ(desk_.tool({"mouse", "left", "up"}).rfind("passed", 0), 0u);
+  EXPECT_EQ(desk_.lines_of({"delivered"}), (Lines{"mouse left down injected", "mouse left up"}));
+}
+
+// A logoff or shutdown during a lock: the system ends the agent once its windows have answered,
+// without its stop, so every setting is back by then, and input passes.
+TEST(AgentProcess, SessionEndDuringALockPutsEverySettingBackBeforeTheAgentIsEnded) {
+  SimDesk desk;
+  const json before = guarded(desk.show());
+  Agent agent(desk);
+  agent.expect_ready();
+  wait_until_blocking(desk);
+  EXPECT_EQ(desk.tool({"session", "end"}), "window\n");
+  EXPECT_EQ(guarded(desk.show()), before);
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(desk.dir()) / "settings-journal.json"));
+  EXPECT_EQ(desk.tool({"key", "65", "down"}).rfind("passed", 0), 0u);
+  EXPECT_EQ(agent.read_line(), R"({"event":"session-lock"})");
+  agent.kill_now();
+  EXPECT_EQ(guarded(desk.show()), before);
 }
 
 }  // namespace

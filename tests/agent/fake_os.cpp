@@ -130,6 +130,10 @@ std::uint32_t current_thread_id() {
   return world().desk.thread_id;
 }
 
+void raise_thread_priority() {
+  record("raise_thread_priority");
+}
+
 bool install_keyboard_hook() {
   record("install_keyboard_hook");
   std::lock_guard<std::mutex> hold(world().mutex);
@@ -152,12 +156,17 @@ void register_session_window_class(const std::u16string& class_name) {
   record("register_class " + std::string(class_name.begin(), class_name.end()));
 }
 
-WindowHandle create_message_window(const std::u16string& class_name) {
+WindowHandle create_session_window(const std::u16string& class_name) {
   record("create_window " + std::string(class_name.begin(), class_name.end()));
   std::lock_guard<std::mutex> hold(world().mutex);
   return world().desk.window_fails ? nullptr : &fake_os::window_token;
 }
 
+WindowHandle create_message_window(const std::u16string& class_name) {
+  record("create_message_window " + std::string(class_name.begin(), class_name.end()));
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.window_fails ? nullptr : &fake_os::window_token;
+}
 void register_session_notification(WindowHandle) {
   record("register_session_notification");
 }
@@ -284,6 +293,12 @@ bool set_beep(bool on) {
   if (world().desk.beep_write_refused) return false;
   world().desk.beep = on;
   return true;
+}
+
+std::optional<Rect> foreground_monitor() {
+  record("foreground_monitor");
+  std::lock_guard<std::mutex> hold(world().mutex);
+  return world().desk.foreground_monitor;
 }
 
 std::int32_t screen_width() {

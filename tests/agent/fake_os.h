@@ -58,6 +58,7 @@ struct Desk {
   bool journal_immovable = false;               // it cannot be moved aside
   std::optional<int> journal_writes_that_work;  // nothing: every write works
   std::map<std::string, std::string> journals_aside;  // by name: what was moved aside
+  std::optional<os::Rect> foreground_monitor;         // none: no foreground window
   std::int32_t width = 1920;
   std::int32_t height = 1080;
   bool keyboard_hook_fails = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/agent_state.h"
+#include "agent/session_watch.h"
 #include "hook_flags.h"
 
 namespace {
@@ -76,12 +77,28 @@ TEST_F(HookFlags, FullKeyQueueDropsReportsButStillSwallows) {
   EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYUP, 999), swallow);
   std::vector<KeyPair> pairs;
   for (std::size_t i = 0; i < agent::kKeyQueueCapacity; ++i)
-    pairs.push_back(*queue_.second.receive());
+    pairs.push_back(std::get<KeyPair>(*queue_.second.receive()));
   EXPECT_EQ(pairs.front(), (KeyPair{1, true}));
   EXPECT_EQ(pairs.back(), (KeyPair{256, true}));
   // Room again: the next key is reported.
   EXPECT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYUP, 7), swallow);
   EXPECT_EQ(queued(), (std::vector<KeyPair>{{7, false}}));
+}
+
+// The session-watch window only counts a lock and wakes the reporter, also when the queue is
+// full: it never writes to the output, which may be a pipe nobody reads.
+TEST_F(HookFlags, SessionLockIsCountedWithoutWritingEvenWhenTheQueueIsFull) {
+  testing::internal::CaptureStdout();
+  for (std::uint32_t vk = 1; vk <= agent::kKeyQueueCapacity; ++vk)
+    ASSERT_EQ(agent::keyboard_hook_proc(0, os::WM_KEYDOWN, vk), swallow);
+  EXPECT_EQ(agent::session_window_proc(os::WM_WTSSESSION_CHANGE, os::WTS_SESSION_LOCK), 0);
+  EXPECT_EQ(agent::SESSION_LOCKS_UNREPORTED.load(), 1u);
+  for (std::size_t i = 0; i < agent::kKeyQueueCapacity; ++i) queue_.second.receive();
+  EXPECT_EQ(agent::session_window_proc(os::WM_WTSSESSION_CHANGE, 8), std::nullopt);
+  EXPECT_EQ(agent::session_window_proc(os::WM_WTSSESSION_CHANGE, os::WTS_SESSION_LOCK), 0);
+  EXPECT_EQ(agent::SESSION_LOCKS_UNREPORTED.load(), 2u);
+  EXPECT_EQ(queued_reports(), (std::vector<agent::HookReport>{agent::SessionLockSeen{}}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

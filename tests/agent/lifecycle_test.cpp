@@ -14,6 +14,7 @@
 #include "agent/settings_journal.h"
 #include "common/fatal.h"
 #include "fake_os.h"
+#include "stdout_pipe.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ void expect_settings_as_before(const fake_os::Desk& after) {
   EXPECT_EQ(after.journal, std::nullopt);
 }
 
-const Calls kHookThreadSetUp = {"install_keyboard_hook", "install_mouse_hook"};
+const Calls kHookThreadSetUp = {"raise_thread_priority", "install_keyboard_hook",
+                                "install_mouse_hook"};
 const Calls kWindowSetUp = {"register_class SparvelSidecarWts", "create_window SparvelSidecarWts",
                             "register_session_notification"};
 
@@ -151,8 +153,8 @@ TEST(Lifecycle, NormalModeChangesEverythingBeforeReadyAndRestoresInOrderBeforeBy
               kHookThreadSetUp,
               hotkey_registrations(),
               kWindowSetUp,
-              {"clip_cursor 960 540 961 541", "show_cursor false", "post_quit 4242",
-               "unregister_session_notification", "destroy_window"},
+              {"foreground_monitor", "clip_cursor 960 540 961 541", "show_cursor false",
+               "post_quit 4242", "unregister_session_notification", "destroy_window"},
               hotkey_removals(),
               {"clip_cursor_none", "show_cursor true", "com_initialize",
                "set_system_sounds_mute speakers false", "com_uninitialize", "set_beep true",
@@ -281,11 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HookFailureCase{"keyboard",
                                     [](fake_os::Desk& d) { d.keyboard_hook_fails = true; },
                                     "sparvel-hook: the keyboard hook cannot be installed",
-                                    {"install_keyboard_hook"}},
-                    HookFailureCase{"mouse",
-                                    [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
-                                    "sparvel-hook: the mouse hook cannot be installed",
-                                    {"install_keyboard_hook", "install_mouse_hook"}}),
+                                    {"raise_thread_priority", "install_keyboard_hook"}},
+                    HookFailureCase{
+                        "mouse",
+                        [](fake_os::Desk& d) { d.mouse_hook_fails = true; },
+                        "sparvel-hook: the mouse hook cannot be installed",
+                        {"raise_thread_priority", "install_keyboard_hook", "install_mouse_hook"}}),
     [](const testing::TestParamInfo<HookFailureCase>& info) {
       return std::string(info.param.name);
     });
@@ -397,15 +400,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 void* session_window() {
-  // The fake hands out one window token; the hook thread's create_message_window returned it.
-  return os::create_message_window(u"probe");
+  // The fake hands out one window token; the hook thread's create_session_window returned it.
+  return os::create_session_window(u"probe");
 }
 
 TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedure) {
   fake_os::reset();
   agent::ACTIVE.store(true);
   FedInput fed;
-  testing::internal::CaptureStdout();
+  agent_test::StdoutPipe stdout_pipe;
   std::thread agent_main([&] { agent::run_agent(true, fed.source()); });
   fake_os::wait_for_message_loop();
   void* window = session_window();
@@ -413,10 +416,12 @@ TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedu
   fake_os::post({os::WM_WTSSESSION_CHANGE, 8, 0, window});
   fake_os::post({os::WM_HOTKEY, 1003, 0, nullptr});
   fake_os::post({os::WM_WTSSESSION_CHANGE, 0x1'0000'0007, 0, window});
+  // The key reporter writes the session locks, on its own thread.
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"session-lock"})", 2));
   fed.feed("{\"cmd\":\"stop\"}\n");
   agent_main.join();
-  const std::string output = testing::internal::GetCapturedStdout();
-  // The hook thread may report before the main thread has written "ready".
+  const std::string output = stdout_pipe.finish();
+  // The reporter may write before the main thread has written "ready".
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
        start = end + 1)
@@ -431,6 +436,36 @@ TEST(Lifecycle, SessionLockIsReportedAndOtherWindowMessagesGoToTheDefaultProcedu
   const Calls calls = fake_os::snapshot().calls;
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "default_window_proc 2b1"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "dispatch 312"), 0);
+}
+
+// The end of the session reaches the session window: every setting is back and input passes
+// before the window answers, the lock is reported as ended once, and the stop afterwards puts
+// nothing back a second time.
+TEST(Lifecycle, SessionEndPutsEverySettingBackBeforeTheWindowAnswers) {
+  fake_os::reset(fake_os::desk_with_power());
+  agent::ACTIVE.store(true);
+  FedInput fed;
+  agent_test::StdoutPipe stdout_pipe;
+  std::thread agent_main([&] { agent::run_agent(false, fed.source()); });
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"ready"})", 1));
+  void* window = session_window();
+  fake_os::post({os::WM_QUERYENDSESSION, 0, 0, window});
+  fake_os::post({os::WM_ENDSESSION, 1, 0, window});
+  EXPECT_TRUE(stdout_pipe.wait_for(R"({"event":"session-lock"})", 1));
+  const fake_os::Desk ended = fake_os::snapshot();
+  expect_settings_as_before(ended);
+  EXPECT_FALSE(agent::ACTIVE.load());
+  EXPECT_EQ(std::count(ended.calls.begin(), ended.calls.end(), "clip_cursor_none"), 1);
+  fed.feed("{\"cmd\":\"stop\"}\n");
+  agent_main.join();
+  EXPECT_EQ(stdout_pipe.finish(),
+            "{\"event\":\"ready\"}\n{\"event\":\"session-lock\"}\n{\"event\":\"bye\"}\n");
+  const Calls calls = fake_os::snapshot().calls;
+  for (const char* once :
+       {"clip_cursor_none", "set_beep true", "set_system_sounds_mute speakers false",
+        "write_ac balanced/power buttons 3"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), once), 1) << once;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "default_window_proc 11"), 0);
 }
 
 }  // namespace

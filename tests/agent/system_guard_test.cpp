@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -211,30 +213,45 @@ TEST_F(Guard, BeepThatCannotBeReadIsLeftAsItIsAndNotSaved) {
   }
 }
 
+// The primary screen's size, and the monitor that shows the foreground window (none: there is
+// no foreground window).
 struct ClipCase {
+  const char* name;
   std::int32_t width, height;
+  std::optional<os::Rect> foreground;
   const char* clip;
 };
 
 void PrintTo(const ClipCase& c, std::ostream* out) {
-  *out << c.width << "x" << c.height;
+  *out << c.name;
 }
 
 class Cursor : public Guard, public testing::WithParamInterface<ClipCase> {};
 
-TEST_P(Cursor, ClipsToTheCentrePixelAndHides) {
+TEST_P(Cursor, ClipsToTheCentrePixelOfTheForegroundMonitorAndHides) {
   fake_os::Desk desk;
   desk.width = GetParam().width;
   desk.height = GetParam().height;
+  desk.foreground_monitor = GetParam().foreground;
   start(desk, change<Setting::cursor>);
-  EXPECT_EQ(fake_os::snapshot().calls, (Calls{GetParam().clip, "show_cursor false"}));
+  EXPECT_EQ(fake_os::snapshot().calls,
+            (Calls{"foreground_monitor", GetParam().clip, "show_cursor false"}));
   EXPECT_EQ(calls_of(restore<Setting::cursor>), (Calls{"clip_cursor_none", "show_cursor true"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Cursor,
-                         testing::Values(ClipCase{1920, 1080, "clip_cursor 960 540 961 541"},
-                                         ClipCase{1366, 768, "clip_cursor 683 384 684 385"},
-                                         ClipCase{1023, 767, "clip_cursor 511 383 512 384"}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Cursor,
+    testing::Values(
+        ClipCase{"primary_1920", 1920, 1080, std::nullopt, "clip_cursor 960 540 961 541"},
+        ClipCase{"primary_1366", 1366, 768, std::nullopt, "clip_cursor 683 384 684 385"},
+        ClipCase{"primary_odd", 1023, 767, std::nullopt, "clip_cursor 511 383 512 384"},
+        ClipCase{"foreground_on_primary", 1920, 1080, os::Rect{0, 0, 1920, 1080},
+                 "clip_cursor 960 540 961 541"},
+        ClipCase{"foreground_right_of_primary", 1920, 1080, os::Rect{1920, 0, 3200, 1024},
+                 "clip_cursor 2560 512 2561 513"},
+        ClipCase{"foreground_left_above_primary", 1920, 1080, os::Rect{-1280, -200, 0, 824},
+                 "clip_cursor -640 312 -639 313"}),
+    [](const testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Guard, ExecutionStateAsksForAndReleasesWakefulness) {
   start({}, change<Setting::awake>);

@@ -17,6 +17,18 @@ std::wstring agent_path() {
 
 }  // namespace
 
+HWND find_session_window() {
+  return FindWindowW(L"SparvelSidecarWts", nullptr);
+}
+
+std::optional<LRESULT> send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &result)) {
+    return std::nullopt;
+  }
+  return static_cast<LRESULT>(result);
+}
+
 void HandleCloser::operator()(HANDLE handle) const noexcept {
   if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
 }
@@ -71,6 +83,12 @@ void AgentProcess::write(const std::string& text) {
   WriteFile(input_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+void AgentProcess::hold_output(bool held) {
+  std::lock_guard lock(mutex_);
+  held_ = held;
+  changed_.notify_all();
+}
+
 void AgentProcess::kill() {
   TerminateProcess(process_.get(), 1);
   WaitForSingleObject(process_.get(), kExitTimeoutMs);
@@ -91,7 +109,12 @@ std::string AgentProcess::all_output() {
 void AgentProcess::collect_output() {
   char buffer[4096];
   DWORD count = 0;
-  while (ReadFile(output_.get(), buffer, sizeof buffer, &count, nullptr) && count > 0) {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !held_; });
+    }
+    if (!ReadFile(output_.get(), buffer, sizeof buffer, &count, nullptr) || count == 0) break;
     std::lock_guard lock(mutex_);
     collected_.append(buffer, count);
     changed_.notify_all();

@@ -23,6 +23,14 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
+// The agent's session-watch window: top-level and never shown, so that it hears the end of the
+// session. Null when there is none.
+HWND find_session_window();
+
+// Sends one message (SendMessageTimeoutW, 10 s at most) and answers the window procedure's
+// result, or nothing when it did not answer.
+std::optional<LRESULT> send_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam = 0);
+
 class AgentProcess {
  public:
   AgentProcess();  // started() tells whether the process was created
@@ -36,6 +44,9 @@ class AgentProcess {
   // Waits (30 s at most) until the output holds `text` or has ended; answers whether it holds it.
   bool wait_for_output(const std::string& text);
   void write(const std::string& text);
+  // Stops reading the agent's output (after the read in progress), so that its pipe fills, or
+  // reads on again.
+  void hold_output(bool held);
   void close_input() { input_.reset(); }
   // Ends the agent from outside, as a crash or the task manager would, and waits for its end.
   void kill();
@@ -56,6 +67,7 @@ class AgentProcess {
   std::condition_variable changed_;
   std::string collected_;
   bool ended_ = false;
+  bool held_ = false;
 };
 
 }  // namespace agent_win32_test

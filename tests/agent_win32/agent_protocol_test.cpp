@@ -117,4 +117,22 @@ TEST(AgentProtocolInput, StopAmongOtherLinesWrittenBeforeReadyEndsTheAgent) {
   EXPECT_EQ(agent.all_output(), std::string(kReadyLine) + kByeLine);
 }
 
+// A logoff or shutdown during a lock: the system sends the end of the session to top-level
+// windows and may end the agent as soon as they have answered, without its stop.
+TEST(AgentSessionEnd, EverySettingIsBackBeforeTheWindowAnswers) {
+  // The cursor clip is the setting Wine shares between processes, so it is the one seen here.
+  AgentProcess agent;
+  ASSERT_TRUE(agent.started());
+  ASSERT_TRUE(agent.wait_for_output(kReadyLine));
+  EXPECT_TRUE(same_rect(clip_rect(), centre_pixel()));
+  const HWND window = find_session_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(send_message(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+  EXPECT_TRUE(same_rect(clip_rect(), unclipped()));
+  EXPECT_EQ(send_message(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF), 0);
+  EXPECT_TRUE(agent.wait_for_output("{\"event\":\"session-lock\"}\n"));
+  agent.kill();
+  EXPECT_TRUE(same_rect(clip_rect(), unclipped()));
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 // What the agent registers with the window system while it runs, seen from another process: its
-// message-only session-watch window and its sixteen hot keys. Wine never sends the session-change
+// hidden session-watch window and its sixteen hot keys. Wine never sends the session-change
 // notification itself (WTSRegisterSessionNotification is a stub there), so the test sends the
 // window the message Windows would send.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,18 +22,8 @@ constexpr WPARAM kSessionLogon = 5;
 constexpr WPARAM kSessionLock = 7;
 constexpr WPARAM kSessionUnlock = 8;
 
-HWND find_session_window() {
-  return FindWindowExW(HWND_MESSAGE, nullptr, L"SparvelSidecarWts", nullptr);
-}
-
-// Sends one session-change message and answers the window procedure's result.
 std::optional<LRESULT> send_session_change(HWND window, WPARAM code) {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, WM_WTSSESSION_CHANGE, code, 0, SMTO_ABORTIFHUNG, 10000,
-                           &result)) {
-    return std::nullopt;
-  }
-  return static_cast<LRESULT>(result);
+  return send_message(window, WM_WTSSESSION_CHANGE, code);
 }
 
 // Whether another process can take the hot key (vk alone, without repetition) right now.
@@ -65,13 +56,15 @@ TEST_P(AgentRegistrations, SessionWindowReportsEveryLockAndNoOtherChange) {
   ASSERT_TRUE(agent.started());
   ASSERT_TRUE(agent.wait_for_output(kReadyLine));
   const HWND window = find_session_window();
-  ASSERT_NE(window, nullptr) << "no message-only window of class SparvelSidecarWts";
+  ASSERT_NE(window, nullptr) << "no top-level window of class SparvelSidecarWts";
 
   EXPECT_EQ(send_session_change(window, kSessionLock), 0);
   send_session_change(window, kSessionUnlock);
   send_session_change(window, kSessionLogon);
   EXPECT_EQ(send_session_change(window, kSessionLock), 0);
 
+  // The key reporter writes the reports on a thread of its own.
+  EXPECT_TRUE(agent.wait_for_output(std::string(kReadyLine) + kSessionLockLine + kSessionLockLine));
   agent.write(kStopLine);
   ASSERT_EQ(agent.wait_exit(), 0u);
   EXPECT_EQ(agent.all_output(),
@@ -95,6 +88,52 @@ TEST_P(AgentRegistrations, HoldsTheMediaHotKeysUntilItEnds) {
   agent.write(kStopLine);
   ASSERT_EQ(agent.wait_exit(), 0u);
   for (const UINT vk : kGrabbedKeys) EXPECT_TRUE(hot_key_free(vk)) << "vk " << vk << " after";
+}
+
+// How long the hook thread may take to answer a message while nobody reads the agent's output.
+// Windows removes a low-level hook that has not answered within a second; the bound leaves a
+// loaded machine its delays, and a hook thread that waits on the output does not answer at all.
+constexpr auto kHookAnswerLimit = std::chrono::milliseconds(1500);
+
+// Key presses and releases of F24, which no program here acts on, sent as one batch.
+void send_keys(int pairs) {
+  std::vector<INPUT> inputs(2 * pairs);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = VK_F24;
+    inputs[i].ki.dwFlags = i % 2 == 0 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// In diagnostic mode every key is reported, so keys sent while the test reads nothing fill the
+// agent's output pipe and its key queue, and the key reporter waits on the pipe.
+TEST(AgentHookThread, AnswersWhileTheOutputIsNotRead) {
+  SetEnvironmentVariableW(L"SPARVEL_DIAG", L"1");
+  AgentProcess agent;
+  SetEnvironmentVariableW(L"SPARVEL_DIAG", nullptr);
+  ASSERT_TRUE(agent.started());
+  ASSERT_TRUE(agent.wait_for_output(kReadyLine));
+  const HWND window = find_session_window();
+  ASSERT_NE(window, nullptr);
+  agent.hold_output(true);
+  send_keys(3000);
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM code;
+  } kMessages[] = {{"null", WM_NULL, 0},
+                   {"session lock", WM_WTSSESSION_CHANGE, kSessionLock},
+                   {"null after the lock", WM_NULL, 0}};
+  for (const auto& m : kMessages) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(send_message(window, m.message, m.code)) << m.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHookAnswerLimit) << m.name;
+  }
+  agent.hold_output(false);
+  EXPECT_TRUE(agent.wait_for_output(kSessionLockLine));
+  agent.write(kStopLine);
+  ASSERT_EQ(agent.wait_exit(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AgentRegistrations, ::testing::ValuesIn(kModes),

@@ -1,13 +1,16 @@
 // A plain window that stands for "the application under the cursor": it covers the primary
 // screen and prints every key and mouse-button message it receives, one line each ("key down 65",
-// "button left up", "wheel"), after a first line "window ready". It ends when its standard input
-// ends.
+// "button left up", "wheel"), after a first line "window ready". A line "click" on its standard
+// input makes it inject a left press and its release with SendInput, as another program that
+// injects input would (dwExtraInfo 0x1234), and print "click sent". It ends when its standard
+// input ends.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -68,6 +71,18 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
+void inject_click() {
+  INPUT inputs[2]{};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dwExtraInfo = 0x1234;
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, inputs, sizeof(INPUT));
+  print_line("click sent");
+}
+
 HWND create_window() {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
@@ -93,7 +108,9 @@ int main() {
   SetFocus(window);
   const DWORD main_thread = GetCurrentThreadId();
   std::thread stdin_watch([main_thread] {
-    while (std::fgetc(stdin) != EOF) {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+      if (std::strncmp(line, "click", 5) == 0) inject_click();
     }
     PostThreadMessageW(main_thread, WM_QUIT, 0, 0);
   });

@@ -4,8 +4,9 @@ A test window of our own (agent_win32_input_window.exe) covers the screen and pr
 and mouse-button message it receives. With the agent running, xdotool types and clicks on it:
 keys must be swallowed and reported on the agent's standard output; a left or right press held
 1.5 s must reach the window as one press and one release; a press of 100 ms, the middle button
-and the wheel must not reach it at all. In diagnostic mode input passes, keys are still reported,
-and a grabbed media key is kept from the window by the agent's hot key.
+and the wheel must not reach it at all, nor a press and release that another program injects. In
+diagnostic mode input passes, keys are still reported, and a grabbed media key is kept from the
+window by the agent's hot key.
 
 Nothing waits for a fixed time: a check waits for a line that must come, and what must not reach
 the window is looked for up to a key typed after it, which comes behind it (see
@@ -182,6 +183,13 @@ class RealInput(unittest.TestCase):
         self.assertTrue(agent.output.wait_for('{"event":"bye"}', timeout=5))
         return agent.output.since(0)
 
+    def foreign_click(self):
+        """Another program's SendInput: the test window injects a left press and its release."""
+        mark = self.seen.mark()
+        self.window.stdin.write(b"click\n")
+        self.window.stdin.flush()
+        self.assertTrue(self.seen.wait_for("click sent", mark=mark), "the window sent no click")
+
     def test_0_window_receives_input_without_agent(self):
         # Without this the other tests could pass on a window that never sees any input.
         lines = self.window_lines_until(lambda: xdotool("key", "a"), "key up 65")
@@ -190,6 +198,9 @@ class RealInput(unittest.TestCase):
         self.assertEqual(lines, ["button left down", "button left up"])
         lines = self.window_lines_until(lambda: xdotool("key", "XF86AudioMute"), "key up 173")
         self.assertIn("key down 173", lines)
+        lines = self.window_lines_until(self.foreign_click, "button left up")
+        self.assertEqual([line for line in lines if line != "click sent"],
+                         ["button left down", "button left up"])
 
     def test_diag_mode_passes_input_and_still_reports_keys(self):
         agent = self.start_agent(diag=True)
@@ -238,6 +249,19 @@ class RealInput(unittest.TestCase):
                 agent = self.start_agent()
                 lines, _ = self.window_lines_during_lock(agent, lambda: press(button, seconds))
                 self.assertEqual(lines, expected)
+
+    def test_foreign_injected_click_reaches_window_whole_or_not_at_all(self):
+        # Not at all: another program's press and release are both kept from the window, and a
+        # press held afterwards still reaches it once, with its release.
+        agent = self.start_agent()
+
+        def foreign_click_then_hold():
+            self.foreign_click()
+            press(1, HELD)
+
+        lines, _ = self.window_lines_during_lock(agent, foreign_click_then_hold)
+        self.assertEqual([line for line in lines if line != "click sent"],
+                         ["button left down", "button left up"])
 
     def test_wheel_never_reaches_window(self):
         agent = self.start_agent()

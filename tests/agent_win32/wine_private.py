@@ -6,6 +6,8 @@ files, and drive_c linked to the prepared one, so it starts in about a second.
 
 Run as a program, it runs one Windows program in such a prefix and answers its exit code:
     wine_private.py <scripts/wine-run> <program.exe> [arguments...]
+Such a program has no X display, so the prefix uses Wine's null graphics driver: without any
+driver Wine creates message-only windows but no top-level ones, not even hidden ones.
 """
 
 import os
@@ -25,8 +27,9 @@ class PrivatePrefix:
     """Context manager: creates the overlay, and on leaving ends its wineserver (and with it
     every Wine process still running in it, all of them ours) and removes it."""
 
-    def __init__(self, wine_run):
+    def __init__(self, wine_run, null_graphics=False):
         self.wine_run = wine_run
+        self.null_graphics = null_graphics
         self.source = shared_prefix(wine_run)
         self.path = None
 
@@ -36,6 +39,9 @@ class PrivatePrefix:
         self.path = tempfile.mkdtemp(prefix="sparvel-wine-")
         for name in (".update-timestamp", "system.reg", "user.reg", "userdef.reg"):
             shutil.copy2(os.path.join(self.source, name), self.path)
+        if self.null_graphics:
+            with open(os.path.join(self.path, "user.reg"), "a", encoding="ascii") as registry:
+                registry.write('\n[Software\\\\Wine\\\\Drivers]\n"Graphics"="null"\n')
         os.symlink(os.path.join(self.source, "drive_c"), os.path.join(self.path, "drive_c"))
         devices = os.path.join(self.path, "dosdevices")
         os.mkdir(devices)
@@ -63,7 +69,7 @@ def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    with PrivatePrefix(argv[1]) as prefix:
+    with PrivatePrefix(argv[1], null_graphics=True) as prefix:
         return subprocess.run(prefix.command(*argv[2:]), env=prefix.env()).returncode
 
 

@@ -250,6 +250,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimdeskSession,
                                                      "session lock", Outcome::no_window, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The end of the session reaches top-level windows alone: WM_QUERYENDSESSION, then
+// WM_ENDSESSION with wParam TRUE once it has been handled. A message-only window never hears it,
+// registered for session changes or not.
+struct SessionEndCase {
+  const char* name;
+  LoopSetup setup;
+  Outcome outcome;
+  std::vector<std::uint32_t> messages;  // what the window procedure saw, in order
+};
+
+void PrintTo(const SessionEndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SimdeskSessionEnd : public SimdeskDesktop,
+                          public testing::WithParamInterface<SessionEndCase> {};
+
+TEST_P(SimdeskSessionEnd, ReachesTopLevelWindowsQueryFirst) {
+  const SessionEndCase& c = GetParam();
+  MessageLoop loop(desktop_, c.setup);
+  EXPECT_EQ(send("session end").outcome, c.outcome);
+  std::vector<Seen> expected;
+  for (std::uint32_t message : c.messages)
+    expected.push_back(Seen{.thread = loop.thread_id(),
+                            .message = message,
+                            .wparam = message == kWmEndSession ? 1u : 0u});
+  EXPECT_EQ(window_calls(), expected);
+  EXPECT_EQ(delivered(), c.outcome == Outcome::window ? Lines{"session end"} : Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimdeskSessionEnd,
+    testing::Values(SessionEndCase{"TopLevelWindow",
+                                   {.window = true, .notify = false, .top_level = true},
+                                   Outcome::window,
+                                   {kWmQueryEndSession, kWmEndSession}},
+                    SessionEndCase{"MessageOnlyWindowRegisteredForSessionChanges",
+                                   {.window = true, .notify = true, .top_level = false},
+                                   Outcome::no_window,
+                                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SimdeskDesktop, PostedQuitEndsGetMessageAfterTheMessagesBeforeIt) {
   MessageLoop loop(desktop_, LoopSetup{.keyboard_hook = false, .mouse_hook = false});
   EXPECT_TRUE(desktop_.post(loop.thread_id(), {0x8005, 1, 2, nullptr}));

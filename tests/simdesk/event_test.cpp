@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{"key 18 up sys", "key 18 up sys", 0x105, false},
         SpellingCase{"key 179 down sys injected", "key 179 down sys injected", 0x104, true},
         SpellingCase{"mouse move", "mouse move", 0x200, false},
+        SpellingCase{"session end", "session end", 0, false},
         SpellingCase{"mouse left down", "mouse left down", 0x201, false},
         SpellingCase{"mouse left up", "mouse left up", 0x202, false},
         SpellingCase{"mouse left double", "mouse left double", 0x203, false},

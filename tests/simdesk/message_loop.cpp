@@ -75,7 +75,7 @@ void MessageLoop::run(LoopSetup setup) {
   void* window = nullptr;
   if (setup.window) {
     desktop_.register_class(kClass, window_proc);
-    window = desktop_.create_window(kClass);
+    window = desktop_.create_window(kClass, setup.top_level);
     if (setup.notify) desktop_.register_session_notification(window);
   }
   {

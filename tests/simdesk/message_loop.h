@@ -42,6 +42,7 @@ struct LoopSetup {
       {};  // id, modifiers and vk; the loop's thread registers them
   bool window = false;
   bool notify = false;
+  bool top_level = false;  // the window: top-level, else message-only
 };
 
 class MessageLoop {

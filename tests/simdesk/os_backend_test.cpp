@@ -346,7 +346,7 @@ bool window_with_notification() {
   std::string name = "SimdeskTestClass" + std::to_string(++tries);
   std::u16string class_name(name.begin(), name.end());
   os::register_session_window_class(class_name);
-  os::WindowHandle window = os::create_message_window(class_name);
+  os::WindowHandle window = os::create_session_window(class_name);
   os::register_session_notification(window);
   bool notified = window != nullptr && simdesk::query_status(desk()).has_value();
   if (window != nullptr) {
@@ -423,7 +423,7 @@ class HookThread {
       os::install_mouse_hook();
       os::register_hotkey(1003, os::MOD_NOREPEAT, 0xB3);
       os::register_session_window_class(agent::kSessionWindowClass);
-      os::WindowHandle window = os::create_message_window(agent::kSessionWindowClass);
+      os::WindowHandle window = os::create_session_window(agent::kSessionWindowClass);
       os::register_session_notification(window);
       id_promise_.set_value(os::current_thread_id());
       os::Message message;

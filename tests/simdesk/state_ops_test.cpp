@@ -177,6 +177,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimdeskCursorClip,
                                          ClipCase{{-5, -5, 2000, 900}, {0, 0, 1366, 768}},
                                          ClipCase{{1400, 800, 1500, 900}, {1366, 768, 1366, 768}}));
 
+// A second monitor right of the primary and partly above it.
+struct MonitorClipCase {
+  const char* name;
+  ClipRect asked;
+  ClipRect kept;
+  Point pointer;  // from 960,540, where the cursor starts
+};
+
+void PrintTo(const MonitorClipCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SimdeskMonitorClip : public testing::TestWithParam<MonitorClipCase> {};
+
+TEST_P(SimdeskMonitorClip, StaysInTheVirtualScreenAndTakesTheCursorIn) {
+  DeskState state = default_state();
+  state.other_monitors = {{1920, -200, 3200, 824}};
+  clip_cursor(state, GetParam().asked);
+  EXPECT_EQ(state.clip, GetParam().kept);
+  EXPECT_EQ(state.pointer, GetParam().pointer);
+  clip_cursor(state, std::nullopt);
+  EXPECT_EQ(state.pointer, GetParam().pointer);  // a released clip moves nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimdeskMonitorClip,
+    testing::Values(MonitorClipCase{"centre_pixel_of_the_second",
+                                    {2560, 312, 2561, 313},
+                                    {2560, 312, 2561, 313},
+                                    {2560, 312}},
+                    MonitorClipCase{"beyond_every_monitor",
+                                    {3000, -500, 4000, 2000},
+                                    {3000, -200, 3200, 1080},
+                                    {3000, 540}},
+                    MonitorClipCase{
+                        "on_the_primary", {0, 0, 100, 100}, {0, 0, 100, 100}, {99, 99}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimdeskMonitors, ForegroundMonitorIsTheOneNamedOrNone) {
+  DeskState state = default_state();
+  state.other_monitors = {{1920, 0, 3200, 1024}};
+  EXPECT_EQ(foreground_monitor(state), (ClipRect{0, 0, 1920, 1080}));
+  state.foreground_monitor = 1;
+  EXPECT_EQ(foreground_monitor(state), (ClipRect{1920, 0, 3200, 1024}));
+  state.foreground_monitor = 2;
+  EXPECT_EQ(foreground_monitor(state), std::nullopt);
+  state.foreground_monitor.reset();
+  EXPECT_EQ(foreground_monitor(state), std::nullopt);
+}
+
 TEST(SimdeskShowCursor, CountsLikeWindowsAndShowsWhileNotNegative) {
   DeskState state = default_state();
   EXPECT_EQ(show_cursor(state, false), -1);

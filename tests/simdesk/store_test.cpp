@@ -38,40 +38,47 @@ TEST_P(SimdeskStateRoundTrip, ReadsBackWhatWasSaved) {
   EXPECT_EQ(load_state(dir.path()), state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SimdeskStateRoundTrip,
-                         testing::Values(RoundTripCase{"Clean", [](DeskState&) {}},
-                                         RoundTripCase{"NoSchemeNoAudio",
-                                                       [](DeskState& s) {
-                                                         s.active_scheme.reset();
-                                                         s.endpoints.clear();
-                                                         s.default_endpoint.reset();
-                                                       }},
-                                         RoundTripCase{
-                                             "UnreadableSidesAndZeroedActions",
-                                             [](DeskState& s) {
-                                               s.schemes[0].settings[kLid] = PowerValue{
-                                                   .ac = 0, .dc = 0, .ac_unreadable = true};
-                                               s.schemes[0].settings[kPowerButton].dc_unreadable =
-                                                   true;
-                                               s.schemes.push_back(
-                                                   default_scheme(guid_for_name("saver"), "saver"));
-                                             }},
-                                         RoundTripCase{"LockedDesktop",
-                                                       [](DeskState& s) {
-                                                         s.beep = false;
-                                                         s.endpoints[0].sessions[0].muted = true;
-                                                         s.clip = ClipRect{960, 540, 961, 541};
-                                                         s.cursor_display_count = -1;
-                                                         s.execution_state = 0x80000003;
-                                                       }},
-                                         RoundTripCase{"ScreenFaultsAndTakenHotKeys",
-                                                       [](DeskState& s) {
-                                                         s.screen_width = 1366;
-                                                         s.screen_height = 768;
-                                                         s.faults = {"create-window", "beep-read"};
-                                                         s.taken_hotkeys = {0xB3, 0xAD};
-                                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimdeskStateRoundTrip,
+    testing::Values(RoundTripCase{"Clean", [](DeskState&) {}},
+                    RoundTripCase{"NoSchemeNoAudio",
+                                  [](DeskState& s) {
+                                    s.active_scheme.reset();
+                                    s.endpoints.clear();
+                                    s.default_endpoint.reset();
+                                  }},
+                    RoundTripCase{"UnreadableSidesAndZeroedActions",
+                                  [](DeskState& s) {
+                                    s.schemes[0].settings[kLid] =
+                                        PowerValue{.ac = 0, .dc = 0, .ac_unreadable = true};
+                                    s.schemes[0].settings[kPowerButton].dc_unreadable = true;
+                                    s.schemes.push_back(
+                                        default_scheme(guid_for_name("saver"), "saver"));
+                                  }},
+                    RoundTripCase{"LockedDesktop",
+                                  [](DeskState& s) {
+                                    s.beep = false;
+                                    s.endpoints[0].sessions[0].muted = true;
+                                    s.clip = ClipRect{960, 540, 961, 541};
+                                    s.cursor_display_count = -1;
+                                    s.execution_state = 0x80000003;
+                                  }},
+                    RoundTripCase{"MonitorsAndPointer",
+                                  [](DeskState& s) {
+                                    s.other_monitors = {{-1280, 0, 0, 1024}, {1920, 0, 3200, 1024}};
+                                    s.foreground_monitor = 2;
+                                    s.pointer = Point{-640, 512};
+                                  }},
+                    RoundTripCase{"NoForegroundWindow",
+                                  [](DeskState& s) { s.foreground_monitor.reset(); }},
+                    RoundTripCase{"ScreenFaultsAndTakenHotKeys",
+                                  [](DeskState& s) {
+                                    s.screen_width = 1366;
+                                    s.screen_height = 768;
+                                    s.faults = {"create-window", "beep-read"};
+                                    s.taken_hotkeys = {0xB3, 0xAD};
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimdeskStateStore, MissingFileIsTheCleanStateAndDamagedFileIsRefused) {
   TempDir dir;

@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"Screen", "set screen 1366 768", "/screen", R"({"height":768,"width":1366})"},
         SetCase{"Fault", "set fail create-window", "/faults", R"(["create-window"])"},
         SetCase{"EndpointGone", "set endpoint speakers gone", "/audio/endpoints/0/active", "false"},
-        SetCase{"TakenHotKey", "set hotkey-taken 0xB3", "/taken_hotkeys", "[179]"}),
+        SetCase{"TakenHotKey", "set hotkey-taken 0xB3", "/taken_hotkeys", "[179]"},
+        SetCase{"MonitorLeftOfThePrimary", "set monitor -1280 -100 1280 1024", "/monitors/others",
+                R"([{"bottom":924,"left":-1280,"right":0,"top":-100}])"},
+        SetCase{"NoForegroundWindow", "set foreground none", "/monitors/foreground", "null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimdeskTool, NewSchemeOrEndpointIsCreatedAndBecomesTheActiveOne) {
@@ -120,8 +123,8 @@ TEST_F(SimdeskTool, WrongUsageChangesNothing) {
   for (const char* args :
        {"set power lid 1", "set power hatch 1 1", "set beep maybe", "set fail everything",
         "set fail power-write maybe", "set endpoint speakers away", "set endpoint nowhere gone",
-        "set unreadable lid sideways", "set", "key 65", "mouse left", "session", "frobnicate",
-        ""}) {
+        "set unreadable lid sideways", "set", "key 65", "set foreground 1",
+        "set monitor 10 10 x 10", "set monitor 0 0 5", "mouse left", "session", "frobnicate", ""}) {
     EXPECT_EQ(tool(args).code, 2) << args;
   }
   ASSERT_EQ(tool("set no-scheme").code, 0);
