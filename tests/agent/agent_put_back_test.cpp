@@ -119,6 +119,43 @@ INSTANTIATE_TEST_SUITE_P(
                     PutBackCase{"InADiagnosticEnvironment", true, "1", kJournalledWrites}),
     [](const testing::TestParamInfo<PutBackCase>& info) { return std::string(info.param.name); });
 
+// Runs a start that only puts back and checks that it ended cleanly.
+void put_back_once(const SimDesk& desk) {
+  Agent put_back(desk, std::nullopt, {kPutBack});
+  EXPECT_EQ(put_back.read_to_end(), std::vector<std::string>{kBye});
+  EXPECT_EQ(put_back.wait_exit(), 0);
+  EXPECT_EQ(put_back.error_output(), "");
+}
+
+// A killed lock whose audio endpoint went away: the put-back puts back all but the mute, keeps the
+// mute journalled alone, and a later put-back, once the endpoint is back, puts it back too.
+TEST(PutBackStart, KeepsWhatCannotGoBackYetAndPutsItBackOnceItCan) {
+  SimDesk desk;
+  const json before = guarded(desk.show());
+  {
+    Agent killed(desk);
+    killed.expect_ready();
+    desk.tool({"set", "endpoint", "speakers", "gone"});
+    killed.kill_now();
+  }
+  put_back_once(desk);
+  std::ifstream kept(journal_file(desk));
+  EXPECT_EQ(
+      json::parse(kept, nullptr, false),
+      (json{{"kept", {{"mute", json::array({{{"endpoint", "speakers"}, {"muted", false}}})}}}}));
+  json after = guarded(desk.show());
+  EXPECT_EQ(after["power"], before["power"]);
+  EXPECT_EQ(after["beep"], before["beep"]);
+  EXPECT_TRUE(system_sounds_muted(after, "speakers"));
+
+  desk.tool({"set", "endpoint", "speakers", "back"});
+  put_back_once(desk);
+  after = guarded(desk.show());
+  after["cursor"] = before["cursor"];
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(fs::exists(journal_file(desk)));
+}
+
 bool has_call(const SimDesk& desk, const std::string& name, const json& result) {
   for (const json& call : calls_after(desk, 0)) {
     if (call["call"] == name && call.value("result", json()) == result) return true;
