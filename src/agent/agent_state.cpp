@@ -17,9 +17,10 @@ void offer_session_lock() noexcept {
 
 void install_key_sender(KeySender sender) {
   // Released on purpose: the hook may offer to the queue until the very end of the process, so
-  // the record must outlive every static destructor.
+  // the record must outlive every static destructor. A record replaced by a later run in the same
+  // process (tests run the agent several times) is freed: that run's hook thread has ended.
   auto record = std::make_unique<const KeySender>(std::move(sender));
-  KEY_TX.store(record.release());
+  std::unique_ptr<const KeySender> replaced(KEY_TX.exchange(record.release()));
 }
 
 }  // namespace agent
